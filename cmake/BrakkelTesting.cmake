@@ -1,0 +1,35 @@
+# GoogleTest in both trees, and brakkel_add_test() registering a suite with CTest.
+# Natively every test case becomes a CTest test; under Wine each suite runs as one test
+# (starting a Windows process per case would cost more than the cases themselves).
+if(CMAKE_CROSSCOMPILING)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/cmake/googletest ${CMAKE_BINARY_DIR}/googletest)
+  set(BRAKKEL_GTEST_MAIN gtest_main)
+  set(BRAKKEL_GMOCK gmock)
+  # A private Wine prefix and display for every Windows test; stopped when tests end.
+  add_test(NAME wine.prepare COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run --prepare)
+  add_test(NAME wine.stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run --stop)
+  set_tests_properties(wine.prepare PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+else()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  set(BRAKKEL_GTEST_MAIN GTest::gtest_main)
+  set(BRAKKEL_GMOCK GTest::gmock)
+endif()
+
+# brakkel_add_test(<name> SOURCES <sources...> [LIBRARIES <libs...>] [DEPENDS <targets...>])
+function(brakkel_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ${BRAKKEL_GMOCK} ${BRAKKEL_GTEST_MAIN})
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine LABELS wine)
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}.")
+  endif()
+endfunction()
