@@ -1,0 +1,13 @@
+# The framework alone: unit suite, and a plug-in library made from it that the boundary
+# suite loads like a host does.
+brakkel_add_plugin(framework_test_plugin OUTPUT_NAME framework-test-plugin
+  SOURCES plugin/MinimalEffect.cpp)
+
+brakkel_add_test(framework_test
+  SOURCES unit/framework_test.cpp
+  LIBRARIES brakkel_framework)
+
+brakkel_add_test(plugin_boundary_test
+  SOURCES conformance/plugin_boundary_test.cpp
+  LIBRARIES brakkel_hostlib
+  DEPENDS framework_test_plugin)
