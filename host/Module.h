@@ -3,5 +3,9 @@
 #pragma once
 
 // The OS module handle (an HINSTANCE on Windows; the load address of the shared object
-// elsewhere). Null only before the library's start-up ran.
+// elsewhere). Null until the module-start hook, or a test program, has set it.
 void* moduleHandle();
+
+// Called by the module-start hook. Programs that link the toolkit directly (tests, the
+// host) set their own executable's handle here, since no library start-up runs for them.
+void setModuleHandle(void* handle);

@@ -1,10 +1,5 @@
+// The module-start hook of a plug-in library.
 #include "host/Module.h"
-
-namespace {
-void* gModuleHandle = nullptr;
-}  // namespace
-
-void* moduleHandle() { return gModuleHandle; }
 
 #if defined(_WIN32)
 
@@ -13,7 +8,7 @@ void* moduleHandle() { return gModuleHandle; }
 extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void* reserved);
 
 extern "C" int __stdcall DllMain(void* instance, unsigned long, void*) {
-  gModuleHandle = instance;
+  setModuleHandle(instance);
   return 1;
 }
 
@@ -21,13 +16,15 @@ extern "C" int __stdcall DllMain(void* instance, unsigned long, void*) {
 
 #include <dlfcn.h>
 
+namespace {
 // Shared objects have no start-up hook with a handle; take the load address of the object
 // that holds this code instead.
-__attribute__((constructor)) static void rememberModuleHandle() {
+__attribute__((constructor)) void rememberModuleHandle() {
   Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(&moduleHandle), &info) != 0) {
-    gModuleHandle = info.dli_fbase;
+  if (dladdr(reinterpret_cast<void*>(&rememberModuleHandle), &info) != 0) {
+    setModuleHandle(info.dli_fbase);
   }
 }
+}  // namespace
 
 #endif
