@@ -11,7 +11,8 @@ bootstrap:
 	@bash scripts/bootstrap.sh
 
 native: bootstrap
-	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBRAKKEL_WIN32_TREE=$(CURDIR)/$(WIN32) >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS)
 
 win32: bootstrap

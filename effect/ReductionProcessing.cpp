@@ -1,0 +1,133 @@
+#include "effect/ReductionProcessing.h"
+
+#include <math.h>
+
+#include "host/Numeric.h"
+
+int32_t modeIndexOf(float modeValue) {
+  const double scaled = static_cast<double>(modeValue) * 3.99;
+  // Truncation toward zero: anything above -1 and below 4 is one of the four modes.
+  if (!(scaled > -1.0 && scaled < 4.0)) return -1;
+  return static_cast<int32_t>(scaled);
+}
+
+int32_t holdLengthOf(float dividerValue) {
+  const double d = dividerValue;
+  const int32_t length = truncateToInt32(d * d * 64.0 + 1.0);
+  // Only NaN gets below 1 (the square is never negative).
+  return length < 1 ? 1 : length;
+}
+
+ReductionBlockValues deriveBlockValues(float modeValue, float depthValue, float dividerValue,
+                                       float mixValue, float outputValue) {
+  ReductionBlockValues v;
+  v.holdLength = holdLengthOf(dividerValue);
+  v.inverseHoldLength = static_cast<float>(1.0 / v.holdLength);
+  v.quantScale = static_cast<float>(pow(2.0, static_cast<double>(depthValue) * 24.0));
+  v.inverseQuantScale = static_cast<float>(1.0 / static_cast<double>(v.quantScale));
+  v.wetGain = static_cast<float>(static_cast<double>(mixValue) * outputValue);
+  v.dryGain = static_cast<float>(static_cast<double>(outputValue) - v.wetGain);
+  v.modeIndex = modeIndexOf(modeValue);
+  return v;
+}
+
+namespace {
+
+constexpr bool isRamp(ReductionMode m) {
+  return m == ReductionMode::ramp || m == ReductionMode::deltaRamp;
+}
+constexpr bool isDelta(ReductionMode m) {
+  return m == ReductionMode::deltaHold || m == ReductionMode::deltaRamp;
+}
+
+// One channel's reduction of `source`; the accumulator is used by the delta modes only.
+template <ReductionMode kMode>
+inline double reduce(double source, float& accumulator, const ReductionBlockValues& v) {
+  if (isDelta(kMode)) {
+    const int32_t q = truncateToInt32(static_cast<double>(v.quantScale) * (source - accumulator));
+    accumulator = static_cast<float>(accumulator + static_cast<double>(q) * v.inverseQuantScale);
+    return static_cast<double>(accumulator) * v.wetGain;
+  }
+  const int32_t q = truncateToInt32(static_cast<double>(v.quantScale) * source);
+  return static_cast<double>(q) * v.wetGain * v.inverseQuantScale;
+}
+
+template <bool kAdding>
+inline void store(float* out, double y) {
+  const float sample = static_cast<float>(y);
+  // Adding gives exactly what was there plus what replacing would have written.
+  *out = kAdding ? *out + sample : sample;
+}
+
+// The mode is fixed for the whole block, so each mode gets its own loop.
+template <ReductionMode kMode, bool kAdding>
+void run(ReductionState& s, const ReductionBlockValues& v, float* const* inputs,
+         float* const* outputs, int32_t frames) {
+  const float* inL = inputs[0];
+  const float* inR = inputs[1];
+  float* outL = outputs[0];
+  float* outR = outputs[1];
+  int32_t counter = s.holdCounter;
+  float heldL = s.heldLeft, heldR = s.heldRight;
+  float prevL = s.previousLeft, prevR = s.previousRight;
+  float accL = s.accumulatorLeft, accR = s.accumulatorRight;
+  const double dry = v.dryGain;
+
+  for (int32_t n = 0; n < frames; ++n) {
+    // Inputs are read before outputs are written: in-place buffers are safe.
+    const float l = inL[n];
+    const float r = inR[n];
+    if (--counter <= 0) {
+      if (isRamp(kMode)) {
+        prevL = heldL;
+        prevR = heldR;
+      }
+      heldL = l;
+      heldR = r;
+      counter = v.holdLength;
+    }
+    double sourceL = heldL, sourceR = heldR;
+    if (isRamp(kMode)) {
+      // Runs from the previous capture (fraction 1 right after a capture) toward the
+      // latest one, which it reaches at the next capture.
+      const double fraction = static_cast<double>(counter) * v.inverseHoldLength;
+      sourceL = (1.0 - fraction) * heldL + fraction * prevL;
+      sourceR = (1.0 - fraction) * heldR + fraction * prevR;
+    }
+    store<kAdding>(&outL[n], reduce<kMode>(sourceL, accL, v) + dry * l);
+    store<kAdding>(&outR[n], reduce<kMode>(sourceR, accR, v) + dry * r);
+  }
+
+  s.holdCounter = counter;
+  s.heldLeft = heldL;
+  s.heldRight = heldR;
+  s.previousLeft = prevL;
+  s.previousRight = prevR;
+  s.accumulatorLeft = accL;
+  s.accumulatorRight = accR;
+}
+
+template <bool kAdding>
+void runMode(ReductionState& s, const ReductionBlockValues& v, float* const* inputs,
+             float* const* outputs, int32_t frames) {
+  switch (static_cast<ReductionMode>(v.modeIndex)) {
+    case ReductionMode::hold: run<ReductionMode::hold, kAdding>(s, v, inputs, outputs, frames); break;
+    case ReductionMode::ramp: run<ReductionMode::ramp, kAdding>(s, v, inputs, outputs, frames); break;
+    case ReductionMode::deltaHold: run<ReductionMode::deltaHold, kAdding>(s, v, inputs, outputs, frames); break;
+    case ReductionMode::deltaRamp: run<ReductionMode::deltaRamp, kAdding>(s, v, inputs, outputs, frames); break;
+  }
+}
+
+}  // namespace
+
+void processReductionBlock(ReductionState& state, const ReductionBlockValues& values,
+                           float* const* inputs, float* const* outputs, int32_t frames,
+                           bool adding) {
+  if (values.modeIndex < 0 || values.modeIndex > 3) return;
+  if (frames <= 0) return;
+  if (adding) {
+    runMode<true>(state, values, inputs, outputs, frames);
+  } else {
+    runMode<false>(state, values, inputs, outputs, frames);
+  }
+}

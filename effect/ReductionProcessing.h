@@ -1,0 +1,60 @@
+// Bit-depth and sample-rate reduction of a stereo block.
+//
+// Time: one input frame is captured every holdLength frames; in between the effect works
+// from the captures only, either held flat or joined by a line from the previous capture.
+// Amplitude: samples are truncated toward zero to whole multiples of 2^-(24 * depth), either
+// the signal itself or its change against a running accumulator:
+//
+//   hold / ramp:            q = trunc(quantScale * source)
+//                           reduced = q * wetGain * inverseQuantScale
+//   deltaHold / deltaRamp:  q = trunc(quantScale * (source - accumulator))
+//                           accumulator += q * inverseQuantScale
+//                           reduced = accumulator * wetGain
+//   output = reduced + dryGain * input
+//
+// Intermediates are double, state and output samples float, every conversion to an integer
+// truncates toward zero (saturating outside the int32 range, NaN giving 0).
+#pragma once
+
+#include <stdint.h>
+
+enum class ReductionMode : int32_t { hold = 0, ramp = 1, deltaHold = 2, deltaRamp = 3 };
+
+// What the processing keeps between blocks. Zero after construction and deactivate.
+struct ReductionState {
+  int32_t holdCounter = 0;     // frames left until the next capture
+  float heldLeft = 0.0f;       // latest capture
+  float heldRight = 0.0f;
+  float previousLeft = 0.0f;   // the capture before the latest (ramp modes only)
+  float previousRight = 0.0f;
+  float accumulatorLeft = 0.0f;   // running output of the delta quantiser (delta modes only)
+  float accumulatorRight = 0.0f;
+};
+
+// Values derived once per block from the five normalised parameters, in this order.
+struct ReductionBlockValues {
+  int32_t holdLength;         // trunc(divider^2 * 64 + 1): 1..65 for 0..1
+  float inverseHoldLength;
+  float quantScale;           // 2^(depth * 24)
+  float inverseQuantScale;    // the quantisation step
+  float wetGain;              // mix * output
+  float dryGain;              // output - wetGain
+  int32_t modeIndex;          // trunc(mode * 3.99); -1 when it is no mode at all
+};
+
+ReductionBlockValues deriveBlockValues(float modeValue, float depthValue, float dividerValue,
+                                       float mixValue, float outputValue);
+
+// The index of the mode a normalised value selects, or -1 when it selects none (outside
+// 0..3, NaN). Shared by the processing and the "Mode" display text.
+int32_t modeIndexOf(float modeValue);
+
+// The hold length a "Sample Divider" value gives: at least 1, saturating at INT32_MAX.
+int32_t holdLengthOf(float dividerValue);
+
+// Processes one block. inputs/outputs: left and right buffers of `frames` samples; an output
+// buffer may be the input buffer of the same channel. Adding: output += result. A block with
+// no valid mode or with frames <= 0 touches neither the buffers nor the state.
+void processReductionBlock(ReductionState& state, const ReductionBlockValues& values,
+                           float* const* inputs, float* const* outputs, int32_t frames,
+                           bool adding);
