@@ -2,8 +2,9 @@
 NATIVE := build/native
 WIN32 := build/win32
 JOBS ?= $(shell nproc)
+CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap native win32 test demo clean
+.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo clean
 
 all: native win32
 
@@ -11,18 +12,33 @@ bootstrap:
 	@bash scripts/bootstrap.sh
 
 native: bootstrap
-	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DBRAKKEL_WIN32_TREE=$(CURDIR)/$(WIN32) >/dev/null
+	@$(CONFIGURE) -B $(NATIVE) -DBRAKKEL_WIN32_TREE=$(CURDIR)/$(WIN32) >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS)
 
 win32: bootstrap
-	@cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i686-w64-mingw32.cmake >/dev/null
+	@$(CONFIGURE) -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i686-w64-mingw32.cmake >/dev/null
 	@cmake --build $(WIN32) -j $(JOBS)
 
-# One CTest run over both trees, so it ends with one summary.
-test: native win32
-	@printf 'subdirs("native")\nsubdirs("win32")\n' > build/CTestTestfile.cmake
+# The native suites again under AddressSanitizer with UndefinedBehaviorSanitizer, and
+# under ThreadSanitizer.
+asan: bootstrap
+	@$(CONFIGURE) -B build/asan -DBRAKKEL_SANITIZE=address -DBRAKKEL_TEST_TAG=asan >/dev/null
+	@cmake --build build/asan -j $(JOBS)
+
+tsan: bootstrap
+	@$(CONFIGURE) -B build/tsan -DBRAKKEL_SANITIZE=thread -DBRAKKEL_TEST_TAG=tsan >/dev/null
+	@cmake --build build/tsan -j $(JOBS)
+
+# libFuzzer targets, built with clang.
+fuzz-build: bootstrap
+	@$(CONFIGURE) -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DBRAKKEL_FUZZ=ON -DBRAKKEL_TESTS=OFF >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+
+# One CTest run over every tree, so it ends with one summary.
+test: native win32 asan tsan fuzz-build
+	@printf 'subdirs("native")\nsubdirs("win32")\nsubdirs("asan")\nsubdirs("tsan")\nsubdirs("fuzz")\n' \
+	  > build/CTestTestfile.cmake
 	@cd build && ctest -j $(JOBS) --timeout 900 --output-on-failure; \
 	  status=$$?; ../scripts/wine-run --stop; exit $$status
 

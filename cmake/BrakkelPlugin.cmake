@@ -16,6 +16,11 @@ function(brakkel_add_plugin target)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host/plugin.def)
   else()
     target_link_options(${target} PRIVATE
-      -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/plugin.map -Wl,--no-undefined)
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/plugin.map)
+    # Sanitizer runtimes come with the loading program, so only plain builds insist that a
+    # plug-in resolves every symbol itself.
+    if(NOT BRAKKEL_FUZZ AND NOT BRAKKEL_SANITIZE)
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
   endif()
 endfunction()

@@ -17,6 +17,20 @@ else()
   set(BRAKKEL_GMOCK GTest::gmock)
 endif()
 
+# Trees other than the plain native one tag their test names (win32.*, asan.*, tsan.*), so
+# one CTest run over every tree reads clearly. Tests that need running once only register in
+# the untagged native tree (BRAKKEL_PRIMARY_TREE).
+if(CMAKE_CROSSCOMPILING AND NOT BRAKKEL_TEST_TAG)
+  set(BRAKKEL_TEST_TAG win32)
+endif()
+if(BRAKKEL_TEST_TAG)
+  set(BRAKKEL_TEST_PREFIX "${BRAKKEL_TEST_TAG}.")
+  set(BRAKKEL_PRIMARY_TREE OFF)
+else()
+  set(BRAKKEL_TEST_PREFIX "")
+  set(BRAKKEL_PRIMARY_TREE ON)
+endif()
+
 # brakkel_add_test(<name> SOURCES <sources...> [LIBRARIES <libs...>] [DEPENDS <targets...>])
 function(brakkel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
@@ -26,10 +40,12 @@ function(brakkel_add_test name)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
   if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine LABELS wine)
+    add_test(NAME ${BRAKKEL_TEST_PREFIX}${name} COMMAND ${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${BRAKKEL_TEST_PREFIX}${name} PROPERTIES
+      FIXTURES_REQUIRED wine LABELS wine)
   else()
     gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}.")
+      DISCOVERY_MODE PRE_TEST TEST_PREFIX "${BRAKKEL_TEST_PREFIX}${name}.")
   endif()
 endfunction()

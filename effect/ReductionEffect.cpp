@@ -6,6 +6,7 @@
 #include <new>
 
 #include "editor/EditorBase.h"
+#include "effect/FloatingPointGuard.h"
 #include "host/Numeric.h"
 #include "host/PluginEntry.h"
 
@@ -173,6 +174,8 @@ void ReductionEffect::processAdd(float** inputs, float** outputs, int32_t sample
 
 void ReductionEffect::process(float** inputs, float** outputs, int32_t sampleFrames,
                               bool adding) {
+  // Subnormals count as zero here, whatever floating-point state the host runs us in.
+  const FloatingPointGuard floatingPoint;
   // The current row is read once; a change during the block counts from the next one.
   const std::atomic<float>* row = programValues[currentProgram.load(kRelaxed)];
   const ReductionBlockValues values =

@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386 xvfb xauth x11-utils
   libsndfile1-dev libfreetype-dev fonts-liberation fonts-dejavu-core libstb-dev
   googletest libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   python3 python3-pil
 )
 

@@ -1,6 +1,7 @@
 # The reduction effect: parameters, programs and processing, on the effect class itself.
 brakkel_add_test(effect_test
   SOURCES unit/effect_parameters_test.cpp unit/effect_processing_test.cpp
+          unit/effect_threads_test.cpp
   LIBRARIES brakkel_effect)
 
 # The product library loaded through its exported entry.
@@ -14,7 +15,7 @@ brakkel_add_test(product_plugin_test
 add_executable(render_grid tools/render_grid.cpp)
 target_link_libraries(render_grid PRIVATE brakkel_hostlib)
 add_dependencies(render_grid brakkel_plugin)
-if(NOT CMAKE_CROSSCOMPILING AND BRAKKEL_WIN32_TREE)
+if(BRAKKEL_PRIMARY_TREE AND BRAKKEL_WIN32_TREE)
   add_test(NAME effect.native_and_windows_bit_identical
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/same-output.sh
             $<TARGET_FILE:render_grid> ${BRAKKEL_WIN32_TREE}/render_grid.exe

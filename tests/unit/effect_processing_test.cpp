@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "effect/FloatingPointGuard.h"
 #include "effect/ReductionEffect.h"
 
 namespace {
@@ -380,3 +381,47 @@ TEST_P(EffectProperties, ProgramSwitchesKeepTheState) {
 INSTANTIATE_TEST_SUITE_P(Seeds, EffectProperties, ::testing::Values(1u, 2u, 3u, 42u, 2024u));
 
 }  // namespace
+
+#if defined(BRAKKEL_HAS_MXCSR)
+namespace {
+
+TEST(EffectFloatingPoint, SubnormalsCountAsZeroAndNeverComeOut) {
+  const float tiny = std::numeric_limits<float>::denorm_min() * 1000.0f;
+  for (int mode = 0; mode < 4; ++mode) {
+    ReductionEffect e(nullptr);
+    // Mix 0.5 keeps a dry path whose product would be subnormal; depth 6 makes the
+    // quantisation step itself underflow.
+    setAll(e, kModeValue[mode], 6.0f, 0.0f, 0.5f, 0.75f);
+    Stereo in(64, tiny);
+    for (size_t i = 0; i < 64; i += 2) in.right[i] = -std::numeric_limits<float>::min();
+    Stereo out = run(e, in);
+    for (size_t i = 0; i < 64; ++i) {
+      ASSERT_NE(std::fpclassify(out.left[i]), FP_SUBNORMAL) << mode << " " << i;
+      ASSERT_NE(std::fpclassify(out.right[i]), FP_SUBNORMAL) << mode << " " << i;
+      ASSERT_EQ(out.left[i], 0.0f) << mode << " " << i;
+    }
+  }
+}
+
+TEST(EffectFloatingPoint, TheCallersStateIsRestoredAndDoesNotChangeTheOutput) {
+  Stereo in = noise(512, 9, 1.3f);
+  ReductionEffect reference(nullptr);
+  setAll(reference, kModeValue[3], 0.37f, 0.4f, 0.6f, 0.8f);
+  const Stereo expected = run(reference, in);
+
+  const unsigned int before = _mm_getcsr();
+  // Round toward zero, flush-to-zero off, and two sticky exception flags already raised.
+  const unsigned int host = (0x1F80u | 0x6000u | 0x0001u | 0x0020u);
+  _mm_setcsr(host);
+  ReductionEffect e(nullptr);
+  setAll(e, kModeValue[3], 0.37f, 0.4f, 0.6f, 0.8f);
+  Stereo out(in.size());
+  process(e, in, out, 0, in.size());
+  const unsigned int after = _mm_getcsr();
+  _mm_setcsr(before);
+  EXPECT_EQ(after, host);
+  EXPECT_EQ(out, expected);
+}
+
+}  // namespace
+#endif
