@@ -1,0 +1,24 @@
+// What both audio file back-ends share.
+#include "app/AudioFile.h"
+
+namespace app {
+
+bool parseSampleEncoding(const std::string& text, SampleEncoding* encoding) {
+  struct Name {
+    const char* text;
+    SampleEncoding encoding;
+  };
+  static const Name names[] = {{"pcm16", SampleEncoding::pcm16},
+                               {"pcm24", SampleEncoding::pcm24},
+                               {"pcm32", SampleEncoding::pcm32},
+                               {"float", SampleEncoding::float32}};
+  for (const Name& n : names) {
+    if (text == n.text) {
+      *encoding = n.encoding;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace app

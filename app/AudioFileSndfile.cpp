@@ -1,0 +1,329 @@
+// The native audio file back-end: libsndfile.
+//
+// Integer-coded files are read as left-justified 32-bit integers and 16/24/32-bit (and 8-bit)
+// PCM files are written from integers, both converted by SampleConversion.h, so that the
+// values match the Windows back-end and never depend on libsndfile's own float scaling.
+// Float and lossy formats go through libsndfile's float path.
+#include <ctype.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "app/AudioFile.h"
+#include "app/SampleConversion.h"
+
+namespace app {
+
+namespace {
+
+int subtypeOf(int32_t format) { return format & SF_FORMAT_SUBMASK; }
+int majorOf(int32_t format) { return format & SF_FORMAT_TYPEMASK; }
+
+SampleEncoding encodingOf(int32_t format) {
+  switch (subtypeOf(format)) {
+    case SF_FORMAT_PCM_16: return SampleEncoding::pcm16;
+    case SF_FORMAT_PCM_24: return SampleEncoding::pcm24;
+    case SF_FORMAT_PCM_32: return SampleEncoding::pcm32;
+    case SF_FORMAT_FLOAT: return SampleEncoding::float32;
+    default: return SampleEncoding::other;
+  }
+}
+
+int subtypeFor(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::pcm16: return SF_FORMAT_PCM_16;
+    case SampleEncoding::pcm24: return SF_FORMAT_PCM_24;
+    case SampleEncoding::pcm32: return SF_FORMAT_PCM_32;
+    case SampleEncoding::float32: return SF_FORMAT_FLOAT;
+    case SampleEncoding::other: break;
+  }
+  return 0;
+}
+
+// Bits of the integer PCM subtypes this back-end writes itself; 0 for the others.
+int pcmBitsOf(int32_t format) {
+  switch (subtypeOf(format)) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32: return 32;
+    default: return 0;
+  }
+}
+
+// Samples that are not integers in the file: read and write them as floats.
+bool isFloatCoded(int32_t format) {
+  switch (subtypeOf(format)) {
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III: return true;
+    default: return false;
+  }
+}
+
+std::string formatName(int format) {
+  SF_FORMAT_INFO info = {};
+  info.format = format;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) {
+    return "format " + std::to_string(format);
+  }
+  return info.name;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The extension of the last path component, lower case, without the dot; "" when none.
+std::string extensionOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return lowerCase(path.substr(dot + 1));
+}
+
+// libsndfile lists one extension per container; these are the other common spellings.
+std::string canonicalExtension(const std::string& extension) {
+  if (extension == "aif" || extension == "aifc") return "aiff";
+  if (extension == "ogg" || extension == "opus") return "oga";
+  if (extension == "snd") return "au";
+  return extension;
+}
+
+bool majorMatches(int major, const std::string& extension) {
+  const int count = [] {
+    int n = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &n, sizeof n);
+    return n;
+  }();
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO info = {};
+    info.format = i;
+    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
+    if (info.format == major && info.extension && lowerCase(info.extension) == extension) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int majorForExtension(const std::string& extension) {
+  int count = 0;
+  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO info = {};
+    info.format = i;
+    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
+    if (info.extension && lowerCase(info.extension) == extension) return info.format;
+  }
+  return 0;
+}
+
+bool formatWorks(int format, const AudioFormat& like) {
+  SF_INFO info = {};
+  info.format = format;
+  info.channels = like.channels;
+  info.samplerate = like.sampleRate;
+  return sf_format_check(&info) != 0;
+}
+
+const char* encodingText(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::pcm16: return "16-bit PCM";
+    case SampleEncoding::pcm24: return "24-bit PCM";
+    case SampleEncoding::pcm32: return "32-bit PCM";
+    case SampleEncoding::float32: return "32-bit float";
+    case SampleEncoding::other: break;
+  }
+  return "these";
+}
+
+class SndfileReader : public AudioReader {
+ public:
+  SndfileReader(SNDFILE* file, const SF_INFO& info) : file_(file), frames_(info.frames) {
+    format_.channels = info.channels;
+    format_.sampleRate = info.samplerate;
+    format_.encoding = encodingOf(info.format);
+    format_.backendFormat = info.format;
+    asIntegers_ = !isFloatCoded(info.format);
+  }
+  ~SndfileReader() override { sf_close(file_); }
+
+  const AudioFormat& format() const override { return format_; }
+  int64_t frames() const override { return frames_; }
+
+  int64_t read(float* samples, int64_t frames, std::string* error) override {
+    sf_count_t got;
+    if (asIntegers_) {
+      integers_.resize(static_cast<size_t>(frames * format_.channels));
+      got = sf_readf_int(file_, integers_.data(), frames);
+      for (sf_count_t i = 0; i < got * format_.channels; ++i) {
+        samples[i] = pcmToFloat(integers_[static_cast<size_t>(i)], 32);
+      }
+    } else {
+      got = sf_readf_float(file_, samples, frames);
+    }
+    if (sf_error(file_) != SF_ERR_NO_ERROR) {
+      if (error) *error = sf_strerror(file_);
+      return -1;
+    }
+    return got;
+  }
+
+ private:
+  SNDFILE* file_;
+  AudioFormat format_;
+  int64_t frames_;
+  bool asIntegers_;
+  std::vector<int> integers_;
+};
+
+class SndfileWriter : public AudioWriter {
+ public:
+  SndfileWriter(SNDFILE* file, const AudioFormat& format)
+      : file_(file), format_(format), pcmBits_(pcmBitsOf(format.backendFormat)) {}
+  ~SndfileWriter() override {
+    if (file_) sf_close(file_);
+  }
+
+  bool write(const float* samples, int64_t frames, std::string* error) override {
+    sf_count_t put;
+    if (pcmBits_ != 0) {
+      integers_.resize(static_cast<size_t>(frames * format_.channels));
+      for (int64_t i = 0; i < frames * format_.channels; ++i) {
+        // Left-justified, as libsndfile takes integers for every PCM width.
+        const uint32_t bits = static_cast<uint32_t>(floatToPcm(samples[i], pcmBits_));
+        integers_[static_cast<size_t>(i)] = static_cast<int>(bits << (32 - pcmBits_));
+      }
+      put = sf_writef_int(file_, integers_.data(), frames);
+    } else {
+      put = sf_writef_float(file_, samples, frames);
+    }
+    if (put != frames) {
+      if (error) *error = sf_strerror(file_);
+      return false;
+    }
+    return true;
+  }
+
+  bool finish(std::string* error) override {
+    const int status = sf_close(file_);
+    file_ = nullptr;
+    if (status != 0) {
+      if (error) *error = sf_error_number(status);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  SNDFILE* file_;
+  AudioFormat format_;
+  int pcmBits_;
+  std::vector<int> integers_;
+};
+
+}  // namespace
+
+std::string describe(const AudioFormat& format) {
+  std::string text = formatName(majorOf(format.backendFormat)) + ", " +
+                     formatName(subtypeOf(format.backendFormat));
+  text += format.channels == 1 ? ", mono" : ", " + std::to_string(format.channels) + " channels";
+  return text + ", " + std::to_string(format.sampleRate) + " Hz";
+}
+
+std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (error) *error = "no such file: " + path;
+    return nullptr;
+  }
+  SF_INFO info = {};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) {
+    if (error) *error = "cannot read " + path + " as audio: " + sf_strerror(nullptr);
+    return nullptr;
+  }
+  if (info.channels < 1 || info.samplerate < 1) {
+    sf_close(file);
+    if (error) *error = "cannot read " + path + " as audio: no channels or no sample rate";
+    return nullptr;
+  }
+  return std::unique_ptr<AudioReader>(new SndfileReader(file, info));
+}
+
+std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path,
+                                                 const AudioFormat& format,
+                                                 std::string* error) {
+  SF_INFO info = {};
+  info.format = format.backendFormat;
+  info.channels = format.channels;
+  info.samplerate = format.sampleRate;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) {
+    if (error) *error = "cannot create " + path + ": " + sf_strerror(nullptr);
+    return nullptr;
+  }
+  // No PEAK chunk: it carries a time stamp, and the same render should give the same bytes.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  if (!isFloatCoded(format.backendFormat)) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  return std::unique_ptr<AudioWriter>(new SndfileWriter(file, format));
+}
+
+bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
+                        const SampleEncoding* requested, AudioFormat* output,
+                        std::string* error) {
+  *output = input;
+  int major = majorOf(input.backendFormat);
+  int endianness = input.backendFormat & SF_FORMAT_ENDMASK;
+  const std::string extension = canonicalExtension(extensionOf(outputPath));
+  if (!extension.empty() && !majorMatches(major, extension)) {
+    major = majorForExtension(extension);
+    endianness = 0;
+    if (major == 0) {
+      if (error) *error = "cannot tell which audio file type \"." + extension + "\" means";
+      return false;
+    }
+  }
+  if (requested) {
+    const int format = major | subtypeFor(*requested) | endianness;
+    if (!formatWorks(format, input)) {
+      if (error) {
+        *error = formatName(major) + " files cannot hold " + encodingText(*requested) +
+                 " samples";
+      }
+      return false;
+    }
+    output->backendFormat = format;
+  } else {
+    // Keep the input's sample type where the container takes it, else the closest that fits.
+    const int candidates[] = {subtypeOf(input.backendFormat), SF_FORMAT_FLOAT, SF_FORMAT_PCM_24,
+                              SF_FORMAT_PCM_16, SF_FORMAT_VORBIS};
+    output->backendFormat = 0;
+    for (int subtype : candidates) {
+      if (formatWorks(major | subtype | endianness, input)) {
+        output->backendFormat = major | subtype | endianness;
+        break;
+      }
+    }
+    if (output->backendFormat == 0) {
+      if (error) {
+        *error = formatName(major) + " files cannot hold " +
+                 std::to_string(input.channels) + " channels at " +
+                 std::to_string(input.sampleRate) + " Hz";
+      }
+      return false;
+    }
+  }
+  output->encoding = encodingOf(output->backendFormat);
+  return true;
+}
+
+}  // namespace app
