@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include "effect/ReductionKernels.h"
 #include "host/Numeric.h"
 
 int32_t modeIndexOf(float modeValue) {
@@ -118,11 +119,42 @@ void runMode(ReductionState& s, const ReductionBlockValues& v, float* const* inp
   }
 }
 
+// Chosen once when the library loads, so the processing never initialises anything itself.
+ReductionKernel chooseKernel() {
+#if defined(BRAKKEL_HAS_AVX2_KERNEL)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return reductionKernelAvx2;
+#endif
+  return reductionKernelSse2;
+}
+
+const ReductionKernel kSelectedKernel = chooseKernel();
+
+// The kernels read a chunk's inputs before writing its outputs, so each output buffer must
+// either be another buffer exactly or not touch it at all.
+bool separateOrSame(const float* a, const float* b, int32_t frames) {
+  const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  const uintptr_t bytes = static_cast<uintptr_t>(frames) * sizeof(float);
+  return x == y || x + bytes <= y || y + bytes <= x;
+}
+
+bool kernelsTake(float* const* inputs, float* const* outputs, int32_t frames) {
+  for (int c = 0; c < 2; ++c) {
+    if (!separateOrSame(outputs[c], inputs[0], frames) ||
+        !separateOrSame(outputs[c], inputs[1], frames)) {
+      return false;
+    }
+  }
+  return separateOrSame(outputs[0], outputs[1], frames);
+}
+
 }  // namespace
 
-void processReductionBlock(ReductionState& state, const ReductionBlockValues& values,
-                           float* const* inputs, float* const* outputs, int32_t frames,
-                           bool adding) {
+ReductionKernel selectedReductionKernel() { return kSelectedKernel; }
+
+void processReductionBlockReference(ReductionState& state, const ReductionBlockValues& values,
+                                    float* const* inputs, float* const* outputs,
+                                    int32_t frames, bool adding) {
   if (values.modeIndex < 0 || values.modeIndex > 3) return;
   if (frames <= 0) return;
   if (adding) {
@@ -130,4 +162,17 @@ void processReductionBlock(ReductionState& state, const ReductionBlockValues& va
   } else {
     runMode<false>(state, values, inputs, outputs, frames);
   }
+}
+
+void processReductionBlock(ReductionState& state, const ReductionBlockValues& values,
+                           float* const* inputs, float* const* outputs, int32_t frames,
+                           bool adding) {
+  if (values.modeIndex < 0 || values.modeIndex > 3) return;
+  if (frames <= 0) return;
+  // A hold length below 1 never comes from deriveBlockValues; the reference defines it.
+  if (values.holdLength < 1 || !kernelsTake(inputs, outputs, frames)) {
+    processReductionBlockReference(state, values, inputs, outputs, frames, adding);
+    return;
+  }
+  kSelectedKernel(state, values, inputs[0], inputs[1], outputs[0], outputs[1], frames, adding);
 }

@@ -55,6 +55,17 @@ int32_t holdLengthOf(float dividerValue);
 // Processes one block. inputs/outputs: left and right buffers of `frames` samples; an output
 // buffer may be the input buffer of the same channel. Adding: output += result. A block with
 // no valid mode or with frames <= 0 touches neither the buffers nor the state.
+//
+// Runs the block kernels (ReductionKernels.h): whole hold periods at a time and vectorised,
+// bit for bit what processReductionBlockReference computes. Buffers that overlap in any other
+// way than an output being its own channel's input take the reference loop.
 void processReductionBlock(ReductionState& state, const ReductionBlockValues& values,
                            float* const* inputs, float* const* outputs, int32_t frames,
                            bool adding);
+
+// The same processing as a plain loop, one frame at a time, exactly in the order of the
+// equations above. The kernels must equal it bit for bit; tests and benchmarks compare
+// against it, and it serves the buffer layouts the kernels do not take.
+void processReductionBlockReference(ReductionState& state, const ReductionBlockValues& values,
+                                    float* const* inputs, float* const* outputs,
+                                    int32_t frames, bool adding);

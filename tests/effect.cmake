@@ -1,7 +1,7 @@
 # The reduction effect: parameters, programs and processing, on the effect class itself.
 brakkel_add_test(effect_test
   SOURCES unit/effect_parameters_test.cpp unit/effect_processing_test.cpp
-          unit/effect_threads_test.cpp
+          unit/effect_threads_test.cpp unit/effect_fastpath_test.cpp
   LIBRARIES brakkel_effect)
 
 # The product library loaded through its exported entry.

@@ -1,0 +1,47 @@
+// Block kernels of the reduction processing: the same arithmetic as the reference loop, in
+// the same order and the same precision, arranged so the processor does less of it.
+//
+// Each block is cut into chunks of at most kReductionChunk frames, and each chunk runs in
+// two passes:
+//   1. the reduced signal of every frame, per channel, into a scratch buffer of doubles.
+//      This walks the chunk one hold period at a time: a held capture is quantised once
+//      per period, not once per frame; a ramp is quantised several frames per instruction;
+//      the delta accumulators of both channels step together, and in the held delta mode
+//      they stop stepping once the accumulator no longer moves (the rest of the period
+//      would repeat the same step bit for bit).
+//   2. output = reduced + dryGain * input for both channels, several frames per
+//      instruction, stored or added.
+// Pass 1 reads only inputs and pass 2 reads every input of a frame before it writes that
+// frame's outputs, so an output buffer may be the input buffer of either channel.
+//
+// Conversions to an integer give what truncateToInt32 gives (saturating, NaN to 0); all
+// other steps are the reference's IEEE operations on the same operands.
+#pragma once
+
+#include <stdint.h>
+
+#include "effect/ReductionProcessing.h"
+
+constexpr int32_t kReductionChunk = 256;
+
+// Processes `frames` (> 0) frames of a block whose mode index is 0..3.
+using ReductionKernel = void (*)(ReductionState& state, const ReductionBlockValues& values,
+                                 const float* inL, const float* inR, float* outL, float* outR,
+                                 int32_t frames, bool adding);
+
+// SSE2: the baseline of every build.
+void reductionKernelSse2(ReductionState& state, const ReductionBlockValues& values,
+                         const float* inL, const float* inR, float* outL, float* outR,
+                         int32_t frames, bool adding);
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define BRAKKEL_HAS_AVX2_KERNEL 1
+// AVX2: four doubles per instruction and a shorter truncation on the delta chain. Only on
+// processors that report AVX2 (chosen at run time).
+void reductionKernelAvx2(ReductionState& state, const ReductionBlockValues& values,
+                         const float* inL, const float* inR, float* outL, float* outR,
+                         int32_t frames, bool adding);
+#endif
+
+// The kernel this processor runs: AVX2 where available, SSE2 otherwise.
+ReductionKernel selectedReductionKernel();

@@ -1,0 +1,333 @@
+// The block kernels, written once over a vector width. Included by one source file per
+// instruction set, each of which first defines in an unnamed namespace:
+//
+//   struct Wide          kWidth doubles per vector (type D): set1, loadu, storeu, add, sub,
+//                        mul, truncate (saturating like truncateToInt32, NaN to 0),
+//                        loadFloats (kWidth floats widened), storeFloats (kWidth doubles
+//                        rounded to float), countdown(c) = {c, c - 1, ...}
+//   truncatePair(__m128d) the same truncation for the {left, right} pair of the delta chain
+//
+// and then includes this file inside that unnamed namespace, so nothing here is shared
+// between the instruction sets at link time.
+//
+// Order of operations, operand for operand (see ReductionProcessing.h):
+//   signal modes  reduced = (double(trunc(quantScale * source)) * wetGain) * inverseQuantScale
+//   delta modes   accumulator = float(accumulator + double(trunc(quantScale *
+//                                 (source - accumulator))) * inverseQuantScale)
+//                 reduced = accumulator * wetGain
+//   ramp source   (1 - fraction) * held + fraction * previous, fraction = counter * inverseHoldLength
+//   output        float(reduced + dryGain * input), added to the output as a float
+// with float parameters and samples widened to double exactly.
+
+// Scratch of one chunk and the longest overrun a vector step makes past the end of a run.
+constexpr int32_t kScratch = kReductionChunk + 8;
+
+inline __m128d pairOf(float left, float right) {
+  return _mm_set_pd(static_cast<double>(right), static_cast<double>(left));
+}
+
+inline bool bothBelowOne(__m128d d) {
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
+  return _mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1.0))) == 3;
+}
+
+template <class W>
+class Kernel {
+ public:
+  using D = typename W::D;
+  static constexpr int32_t kWidth = W::kWidth;
+
+  Kernel(const ReductionState& s, const ReductionBlockValues& v)
+      : holdLength_(v.holdLength),
+        inverseHoldLength_(v.inverseHoldLength),
+        quantScale_(_mm_set1_pd(v.quantScale)),
+        inverseQuantScale_(_mm_set1_pd(v.inverseQuantScale)),
+        wetGain_(_mm_set1_pd(v.wetGain)),
+        quantScaleWide_(W::set1(v.quantScale)),
+        inverseQuantScaleWide_(W::set1(v.inverseQuantScale)),
+        wetGainWide_(W::set1(v.wetGain)),
+        dryGainWide_(W::set1(v.dryGain)),
+        dryGain_(v.dryGain),
+        // A step of zero leaves the accumulator as it is only when 0 * inverseQuantScale is
+        // +0 (not NaN).
+        zeroStepKeeps_(v.inverseQuantScale <= 3.4028234663852886e38f),
+        counter_(s.holdCounter),
+        heldL_(s.heldLeft),
+        heldR_(s.heldRight),
+        prevL_(s.previousLeft),
+        prevR_(s.previousRight),
+        accL_(s.accumulatorLeft),
+        accR_(s.accumulatorRight) {}
+
+  void save(ReductionState& s) const {
+    s.holdCounter = counter_;
+    s.heldLeft = heldL_;
+    s.heldRight = heldR_;
+    s.previousLeft = prevL_;
+    s.previousRight = prevR_;
+    s.accumulatorLeft = accL_;
+    s.accumulatorRight = accR_;
+  }
+
+  template <ReductionMode kMode, bool kAdding>
+  void process(const float* inL, const float* inR, float* outL, float* outR, int32_t frames) {
+    alignas(32) double redL[kScratch];
+    alignas(32) double redR[kScratch];
+    for (int32_t base = 0; base < frames;) {
+      const int32_t len = frames - base < kReductionChunk ? frames - base : kReductionChunk;
+      reduceChunk<kMode>(inL + base, inR + base, len, redL, redR);
+      mixChunk<kAdding>(inL + base, inR + base, outL + base, outR + base, len, redL, redR);
+      base += len;
+    }
+  }
+
+ private:
+  static constexpr bool isRamp(ReductionMode m) {
+    return m == ReductionMode::ramp || m == ReductionMode::deltaRamp;
+  }
+  static constexpr bool isDelta(ReductionMode m) {
+    return m == ReductionMode::deltaHold || m == ReductionMode::deltaRamp;
+  }
+
+  // Pass 1: the reduced signal of frames [0, len) of the chunk into redL/redR.
+  template <ReductionMode kMode>
+  void reduceChunk(const float* inL, const float* inR, int32_t len, double* redL,
+                   double* redR) {
+    int32_t n = 0;
+    while (n < len) {
+      int32_t c;  // the counter's value in frame n
+      if (counter_ <= 1) {  // the counter reaches 0 in this frame: a capture
+        if (holdLength_ == 1) {
+          // Every remaining frame is a capture.
+          everyFrame<kMode>(inL, inR, n, len, redL, redR);
+          counter_ = 1;
+          return;
+        }
+        if (isRamp(kMode)) {
+          prevL_ = heldL_;
+          prevR_ = heldR_;
+        }
+        heldL_ = inL[n];
+        heldR_ = inR[n];
+        c = holdLength_;
+      } else {
+        c = counter_ - 1;
+      }
+      // Frames n .. n + run - 1 count c, c - 1, ... and capture nothing.
+      const int32_t run = c < len - n ? c : len - n;
+      if (kMode == ReductionMode::hold) {
+        holdRun(n, run, redL, redR);
+      } else if (kMode == ReductionMode::ramp) {
+        rampRun(n, run, c, redL, redR);
+      } else {
+        deltaRun<isRamp(kMode)>(n, run, c, redL, redR);
+      }
+      counter_ = c - run + 1;
+      n += run;
+    }
+  }
+
+  // Signal modes, one capture: the same value for every frame of the run.
+  void holdRun(int32_t n, int32_t run, double* redL, double* redR) {
+    const __m128d reduced = reducePair(pairOf(heldL_, heldR_));
+    fill(redL + n, run, W::set1(_mm_cvtsd_f64(reduced)));
+    fill(redR + n, run, W::set1(_mm_cvtsd_f64(_mm_unpackhi_pd(reduced, reduced))));
+  }
+
+  // Signal modes, a line between two captures: kWidth frames per step and channel.
+  void rampRun(int32_t n, int32_t run, int32_t c, double* redL, double* redR) {
+    const D one = W::set1(1.0);
+    const D step = W::set1(static_cast<double>(kWidth));
+    const D inverse = W::set1(inverseHoldLength_);
+    const D heldL = W::set1(heldL_), heldR = W::set1(heldR_);
+    const D prevL = W::set1(prevL_), prevR = W::set1(prevR_);
+    D counter = W::countdown(static_cast<double>(c));
+    for (int32_t i = 0; i < run; i += kWidth) {
+      const D fraction = W::mul(counter, inverse);
+      const D rest = W::sub(one, fraction);
+      W::storeu(redL + n + i, reduceWide(W::add(W::mul(rest, heldL), W::mul(fraction, prevL))));
+      W::storeu(redR + n + i, reduceWide(W::add(W::mul(rest, heldR), W::mul(fraction, prevR))));
+      counter = W::sub(counter, step);
+    }
+  }
+
+  // Delta modes: the accumulator chain, both channels in one register.
+  template <bool kRamp>
+  void deltaRun(int32_t n, int32_t run, int32_t c, double* redL, double* redR) {
+    __m128 accBits = _mm_setr_ps(accL_, accR_, 0.0f, 0.0f);
+    __m128d acc = _mm_cvtps_pd(accBits);
+    const __m128d held = pairOf(heldL_, heldR_), prev = pairOf(prevL_, prevR_);
+    for (int32_t i = 0; i < run; ++i) {
+      __m128d source = held;
+      if (kRamp) {
+        const double fraction = static_cast<double>(c - i) * inverseHoldLength_;
+        source = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - fraction), held),
+                            _mm_mul_pd(_mm_set1_pd(fraction), prev));
+      }
+      const __m128d scaled = _mm_mul_pd(quantScale_, _mm_sub_pd(source, acc));
+      if (!kRamp && zeroStepKeeps_ && bothBelowOne(scaled) && !hasNegativeZero(accBits)) {
+        // Both steps truncate to 0, which adds +0 to the accumulator: it keeps its value,
+        // and with the same source it keeps it for the rest of the held capture.
+        const __m128d reduced = _mm_mul_pd(acc, wetGain_);
+        fill(redL + n + i, run - i, W::set1(_mm_cvtsd_f64(reduced)));
+        fill(redR + n + i, run - i, W::set1(_mm_cvtsd_f64(_mm_unpackhi_pd(reduced, reduced))));
+        break;
+      }
+      accBits = _mm_cvtpd_ps(_mm_add_pd(acc, _mm_mul_pd(truncatePair(scaled), inverseQuantScale_)));
+      acc = _mm_cvtps_pd(accBits);
+      const __m128d reduced = _mm_mul_pd(acc, wetGain_);
+      _mm_storel_pd(redL + n + i, reduced);
+      _mm_storeh_pd(redR + n + i, reduced);
+    }
+    accL_ = _mm_cvtss_f32(accBits);
+    accR_ = _mm_cvtss_f32(_mm_shuffle_ps(accBits, accBits, 1));
+  }
+
+  // Hold length 1 from a capture in frame n: every frame to the end of the chunk is one.
+  template <ReductionMode kMode>
+  void everyFrame(const float* inL, const float* inR, int32_t n, int32_t len, double* redL,
+                  double* redR) {
+    // The counter reads 1 in every frame.
+    const double fraction = 1.0 * inverseHoldLength_;
+    const float firstPrevL = heldL_, firstPrevR = heldR_;
+    if (isDelta(kMode)) {
+      __m128 accBits = _mm_setr_ps(accL_, accR_, 0.0f, 0.0f);
+      __m128d acc = _mm_cvtps_pd(accBits);
+      const __m128d rest = _mm_set1_pd(1.0 - fraction), part = _mm_set1_pd(fraction);
+      __m128d prev = pairOf(firstPrevL, firstPrevR);
+      for (int32_t k = n; k < len; ++k) {
+        const __m128d held = pairOf(inL[k], inR[k]);
+        __m128d source = held;
+        if (isRamp(kMode)) {
+          source = _mm_add_pd(_mm_mul_pd(rest, held), _mm_mul_pd(part, prev));
+          prev = held;
+        }
+        const __m128d scaled = _mm_mul_pd(quantScale_, _mm_sub_pd(source, acc));
+        accBits =
+            _mm_cvtpd_ps(_mm_add_pd(acc, _mm_mul_pd(truncatePair(scaled), inverseQuantScale_)));
+        acc = _mm_cvtps_pd(accBits);
+        const __m128d reduced = _mm_mul_pd(acc, wetGain_);
+        _mm_storel_pd(redL + k, reduced);
+        _mm_storeh_pd(redR + k, reduced);
+      }
+      accL_ = _mm_cvtss_f32(accBits);
+      accR_ = _mm_cvtss_f32(_mm_shuffle_ps(accBits, accBits, 1));
+    } else if (isRamp(kMode)) {
+      const D rest = W::set1(1.0 - fraction), part = W::set1(fraction);
+      // The first frame's previous capture is the held one, the others' the frame before.
+      const __m128d first = reducePair(
+          _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - fraction), pairOf(inL[n], inR[n])),
+                     _mm_mul_pd(_mm_set1_pd(fraction), pairOf(firstPrevL, firstPrevR))));
+      _mm_storel_pd(redL + n, first);
+      _mm_storeh_pd(redR + n, first);
+      for (int32_t k = n + 1; k < len; k += kWidth) {
+        const int32_t count = len - k < kWidth ? len - k : kWidth;
+        W::storeu(redL + k, reduceWide(W::add(W::mul(rest, loadInput(inL + k, count)),
+                                              W::mul(part, loadInput(inL + k - 1, count)))));
+        W::storeu(redR + k, reduceWide(W::add(W::mul(rest, loadInput(inR + k, count)),
+                                              W::mul(part, loadInput(inR + k - 1, count)))));
+      }
+    } else {
+      for (int32_t k = n; k < len; k += kWidth) {
+        const int32_t count = len - k < kWidth ? len - k : kWidth;
+        W::storeu(redL + k, reduceWide(loadInput(inL + k, count)));
+        W::storeu(redR + k, reduceWide(loadInput(inR + k, count)));
+      }
+    }
+    if (isRamp(kMode)) {
+      prevL_ = len - 1 > n ? inL[len - 2] : firstPrevL;
+      prevR_ = len - 1 > n ? inR[len - 2] : firstPrevR;
+    }
+    heldL_ = inL[len - 1];
+    heldR_ = inR[len - 1];
+  }
+
+  // Pass 2: output = reduced + dryGain * input, both channels of a frame read before either
+  // is written.
+  template <bool kAdding>
+  void mixChunk(const float* inL, const float* inR, float* outL, float* outR, int32_t len,
+                const double* redL, const double* redR) const {
+    int32_t n = 0;
+    for (; n + kWidth <= len; n += kWidth) {
+      const D yL = W::add(W::loadu(redL + n), W::mul(dryGainWide_, W::loadFloats(inL + n)));
+      const D yR = W::add(W::loadu(redR + n), W::mul(dryGainWide_, W::loadFloats(inR + n)));
+      W::template storeFloats<kAdding>(outL + n, yL);
+      W::template storeFloats<kAdding>(outR + n, yR);
+    }
+    for (; n < len; ++n) {
+      const float l = inL[n], r = inR[n];
+      const float yL = static_cast<float>(redL[n] + dryGain_ * static_cast<double>(l));
+      const float yR = static_cast<float>(redR[n] + dryGain_ * static_cast<double>(r));
+      outL[n] = kAdding ? outL[n] + yL : yL;
+      outR[n] = kAdding ? outR[n] + yR : yR;
+    }
+  }
+
+  __m128d reducePair(__m128d source) const {
+    return _mm_mul_pd(_mm_mul_pd(truncatePair(_mm_mul_pd(quantScale_, source)), wetGain_),
+                      inverseQuantScale_);
+  }
+
+  D reduceWide(D source) const {
+    return W::mul(W::mul(W::truncate(W::mul(quantScaleWide_, source)), wetGainWide_),
+                  inverseQuantScaleWide_);
+  }
+
+  // kWidth samples from p, of which only `count` exist (the rest read as 0).
+  static D loadInput(const float* p, int32_t count) {
+    if (count == kWidth) return W::loadFloats(p);
+    float padded[kWidth] = {};
+    for (int32_t i = 0; i < count; ++i) padded[i] = p[i];
+    return W::loadFloats(padded);
+  }
+
+  // `count` copies of the value, written kWidth at a time (may run into the scratch slack).
+  static void fill(double* p, int32_t count, D value) {
+    for (int32_t i = 0; i < count; i += kWidth) W::storeu(p + i, value);
+  }
+
+  static bool hasNegativeZero(__m128 pair) {
+    const __m128i negativeZero = _mm_castps_si128(_mm_set1_ps(-0.0f));
+    return (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(pair), negativeZero)) & 0xFF) != 0;
+  }
+
+  const int32_t holdLength_;
+  const double inverseHoldLength_;
+  const __m128d quantScale_, inverseQuantScale_, wetGain_;
+  const D quantScaleWide_, inverseQuantScaleWide_, wetGainWide_, dryGainWide_;
+  const double dryGain_;
+  const bool zeroStepKeeps_;
+  int32_t counter_;
+  float heldL_, heldR_, prevL_, prevR_, accL_, accR_;
+};
+
+template <class W, ReductionMode kMode>
+void runMode(ReductionState& state, const ReductionBlockValues& values, const float* inL,
+             const float* inR, float* outL, float* outR, int32_t frames, bool adding) {
+  Kernel<W> kernel(state, values);
+  if (adding) {
+    kernel.template process<kMode, true>(inL, inR, outL, outR, frames);
+  } else {
+    kernel.template process<kMode, false>(inL, inR, outL, outR, frames);
+  }
+  kernel.save(state);
+}
+
+template <class W>
+void runKernel(ReductionState& state, const ReductionBlockValues& values, const float* inL,
+               const float* inR, float* outL, float* outR, int32_t frames, bool adding) {
+  switch (static_cast<ReductionMode>(values.modeIndex)) {
+    case ReductionMode::hold:
+      runMode<W, ReductionMode::hold>(state, values, inL, inR, outL, outR, frames, adding);
+      break;
+    case ReductionMode::ramp:
+      runMode<W, ReductionMode::ramp>(state, values, inL, inR, outL, outR, frames, adding);
+      break;
+    case ReductionMode::deltaHold:
+      runMode<W, ReductionMode::deltaHold>(state, values, inL, inR, outL, outR, frames, adding);
+      break;
+    case ReductionMode::deltaRamp:
+      runMode<W, ReductionMode::deltaRamp>(state, values, inL, inR, outL, outR, frames, adding);
+      break;
+  }
+}

@@ -1,0 +1,51 @@
+// The block kernels on SSE2, two doubles per instruction: the baseline of both builds.
+#include <emmintrin.h>
+
+#include "effect/ReductionKernels.h"
+
+namespace {
+
+// Truncation toward zero as truncateToInt32 gives it, as a double: cvttpd2dq answers
+// 0x80000000 for NaN and for everything beyond the int32 range, which is already right at
+// and below INT32_MIN; at and above INT32_MAX it becomes INT32_MAX, and NaN becomes 0.
+inline __m128d truncatePair(__m128d x) {
+  const __m128d max = _mm_set1_pd(2147483647.0);
+  const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+  const __m128d high = _mm_cmpge_pd(x, max);
+  const __m128d keep = _mm_andnot_pd(high, _mm_cmpord_pd(x, x));
+  return _mm_or_pd(_mm_and_pd(truncated, keep), _mm_and_pd(high, max));
+}
+
+struct Wide {
+  using D = __m128d;
+  static constexpr int32_t kWidth = 2;
+  static D set1(double v) { return _mm_set1_pd(v); }
+  static D loadu(const double* p) { return _mm_loadu_pd(p); }
+  static void storeu(double* p, D v) { _mm_storeu_pd(p, v); }
+  static D add(D a, D b) { return _mm_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm_mul_pd(a, b); }
+  static D truncate(D v) { return truncatePair(v); }
+  static D countdown(double c) { return _mm_set_pd(c - 1.0, c); }
+  // Two floats move as one 64-bit integer load or store (the __m128i type may alias).
+  static __m128 twoFloats(const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+  }
+  static D loadFloats(const float* p) { return _mm_cvtps_pd(twoFloats(p)); }
+  template <bool kAdding>
+  static void storeFloats(float* p, D v) {
+    __m128 y = _mm_cvtpd_ps(v);
+    if (kAdding) y = _mm_add_ps(twoFloats(p), y);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(y));
+  }
+};
+
+#include "effect/ReductionKernelsImpl.h"
+
+}  // namespace
+
+void reductionKernelSse2(ReductionState& state, const ReductionBlockValues& values,
+                         const float* inL, const float* inR, float* outL, float* outR,
+                         int32_t frames, bool adding) {
+  runKernel<Wide>(state, values, inL, inR, outL, outR, frames, adding);
+}
