@@ -121,6 +121,9 @@ int runProcess(const std::vector<std::string>& args) {
     return reportError("process takes PLUGIN IN OUT (see brakkel-host process --help)",
                        kExitUsage);
   }
+  // From here on an interrupt stops the render between blocks and cleans up.
+  signal(SIGINT, onInterrupt);
+  signal(SIGTERM, onInterrupt);
   const std::string& pluginPath = positional[0];
   const std::string& inputPath = positional[1];
   const std::string& outputPath = positional[2];
@@ -150,8 +153,6 @@ int runProcess(const std::vector<std::string>& args) {
       AudioWriter::create(pending.temporaryPath(), outputFormat, &error);
   if (!writer) return reportError(error);
 
-  signal(SIGINT, onInterrupt);
-  signal(SIGTERM, onInterrupt);
   const int64_t total = reader->frames();
   const double rate = inputFormat.sampleRate;
   ProgressBar bar(total, BRAKKEL_ISATTY(BRAKKEL_FILENO(stderr)) != 0 &&

@@ -1,0 +1,28 @@
+# brakkel-host end to end: the real executable on real files, in both trees (under Wine in
+# the Windows tree), compared with processing through the host library directly.
+brakkel_add_plugin(declining_test_plugin OUTPUT_NAME declining-test-plugin
+  SOURCES e2e/DecliningPlugin.cpp)
+
+# The committed demo clip, where the suites find it from the build tree.
+configure_file(${PROJECT_SOURCE_DIR}/resources/demo-clip.wav
+  ${CMAKE_BINARY_DIR}/test-data/demo-clip.wav COPYONLY)
+
+brakkel_add_test(app_host_test
+  SOURCES e2e/app_host_test.cpp e2e/AppTestSupport.cpp
+  LIBRARIES brakkel_hostlib
+  DEPENDS brakkel-host framework_test_plugin declining_test_plugin)
+
+# With the product plug-in: real processing, the friendly settings, info.
+if(TARGET brakkel_plugin)
+  brakkel_add_test(app_effect_test
+    SOURCES e2e/app_effect_test.cpp e2e/AppTestSupport.cpp
+    LIBRARIES brakkel_hostapp
+    DEPENDS brakkel-host brakkel_plugin)
+endif()
+
+# The committed clip is what its script makes.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME app.demo_clip
+    COMMAND sh -c "/usr/bin/python3 \"$0\"/scripts/make-demo-clip \"$1\" && cmp \"$1\" \"$0\"/resources/demo-clip.wav"
+      ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/test-data/demo-clip-remade.wav)
+endif()
