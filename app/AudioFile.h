@@ -63,7 +63,6 @@ class AudioWriter {
 // picks the container and `requested` (when not null) the sample encoding. False with a
 // reason when the extension names no writable type or the type cannot hold the samples.
 bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
-                        const SampleEncoding* requested, AudioFormat* output,
-                        std::string* error);
+                        const SampleEncoding* requested, AudioFormat* output, std::string* error);
 
 }  // namespace app

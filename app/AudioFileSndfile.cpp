@@ -259,8 +259,7 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
   return std::unique_ptr<AudioReader>(new SndfileReader(file, info));
 }
 
-std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path,
-                                                 const AudioFormat& format,
+std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path, const AudioFormat& format,
                                                  std::string* error) {
   SF_INFO info = {};
   info.format = format.backendFormat;
@@ -278,8 +277,7 @@ std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path,
 }
 
 bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
-                        const SampleEncoding* requested, AudioFormat* output,
-                        std::string* error) {
+                        const SampleEncoding* requested, AudioFormat* output, std::string* error) {
   *output = input;
   int major = majorOf(input.backendFormat);
   int endianness = input.backendFormat & SF_FORMAT_ENDMASK;
@@ -296,8 +294,7 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
     const int format = major | subtypeFor(*requested) | endianness;
     if (!formatWorks(format, input)) {
       if (error) {
-        *error = formatName(major) + " files cannot hold " + encodingText(*requested) +
-                 " samples";
+        *error = formatName(major) + " files cannot hold " + encodingText(*requested) + " samples";
       }
       return false;
     }
@@ -315,9 +312,8 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
     }
     if (output->backendFormat == 0) {
       if (error) {
-        *error = formatName(major) + " files cannot hold " +
-                 std::to_string(input.channels) + " channels at " +
-                 std::to_string(input.sampleRate) + " Hz";
+        *error = formatName(major) + " files cannot hold " + std::to_string(input.channels) +
+                 " channels at " + std::to_string(input.sampleRate) + " Hz";
       }
       return false;
     }

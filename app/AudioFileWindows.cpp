@@ -2,9 +2,10 @@
 // (mmio), which find and size the RIFF chunks. Samples are 16, 24 or 32-bit PCM or 32-bit
 // float, in a plain or an extensible format header.
 #include <windows.h>
-#include <mmsystem.h>
-#include <mmreg.h>
+// The multimedia headers build on windows.h.
 #include <ctype.h>
+#include <mmreg.h>
+#include <mmsystem.h>
 #include <string.h>
 
 #include <vector>
@@ -62,10 +63,12 @@ bool fileExists(const std::string& path) {
 int32_t readSample(const unsigned char* p, int bytes) {
   switch (bytes) {
     case 2: return static_cast<int16_t>(p[0] | (p[1] << 8));
-    case 3: return static_cast<int32_t>(static_cast<uint32_t>(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 8;
-    default: return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                         static_cast<uint32_t>(p[2]) << 16 |
-                                         static_cast<uint32_t>(p[3]) << 24);
+    case 3:
+      return static_cast<int32_t>(static_cast<uint32_t>(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 8;
+    default:
+      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                  static_cast<uint32_t>(p[2]) << 16 |
+                                  static_cast<uint32_t>(p[3]) << 24);
   }
 }
 
@@ -317,8 +320,7 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
   return nullptr;
 }
 
-std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path,
-                                                 const AudioFormat& format,
+std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path, const AudioFormat& format,
                                                  std::string* error) {
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
@@ -338,8 +340,7 @@ std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path,
 }
 
 bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
-                        const SampleEncoding* requested, AudioFormat* output,
-                        std::string* error) {
+                        const SampleEncoding* requested, AudioFormat* output, std::string* error) {
   const size_t separator = outputPath.find_last_of("/\\");
   const size_t dot = outputPath.find_last_of('.');
   if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {

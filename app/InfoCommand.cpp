@@ -65,8 +65,7 @@ int runInfo(const std::vector<std::string>& args) {
     if (taken == 0) return reportError("info does not take " + cursor.current(), kExitUsage);
   }
   if (positional.size() != 1) {
-    return reportError("info takes one plug-in file (see brakkel-host info --help)",
-                       kExitUsage);
+    return reportError("info takes one plug-in file (see brakkel-host info --help)", kExitUsage);
   }
   std::unique_ptr<PluginSession> session = PluginSession::open(positional[0], &error);
   if (!session) return reportError(error);
@@ -81,8 +80,8 @@ int runInfo(const std::vector<std::string>& args) {
   field("category", std::to_string(plugin.dispatch(HostRequest::getCategory)));
   field("unique id", fourCharText(d.uniqueId));
   field("effect version", std::to_string(d.effectVersion));
-  field("channels", std::to_string(d.inputCount) + " in, " + std::to_string(d.outputCount) +
-                        " out");
+  field("channels",
+        std::to_string(d.inputCount) + " in, " + std::to_string(d.outputCount) + " out");
   field("flags", flagsText(d.flags));
 
   field("parameters", std::to_string(d.parameterCount));

@@ -185,8 +185,8 @@ bool applySettings(hostlib::PluginInstance& instance, const Settings& settings,
         return false;
       }
       if (!change.setter->parse(change.value, &value)) {
-        *error = std::string(change.setter->option) + " takes " + change.setter->range +
-                 ", not " + quoted(change.value);
+        *error = std::string(change.setter->option) + " takes " + change.setter->range + ", not " +
+                 quoted(change.value);
         return false;
       }
     } else {

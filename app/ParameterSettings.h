@@ -64,7 +64,6 @@ int32_t findProgram(hostlib::PluginInstance& instance, const std::string& name);
 
 // Selects the program, then sets every value in command-line order. False with a one-line
 // reason (unknown program or parameter, value out of range) before anything is processed.
-bool applySettings(hostlib::PluginInstance& instance, const Settings& settings,
-                   std::string* error);
+bool applySettings(hostlib::PluginInstance& instance, const Settings& settings, std::string* error);
 
 }  // namespace app

@@ -32,8 +32,8 @@ PendingOutput::~PendingOutput() { discard(); }
 bool PendingOutput::commit(std::string* error) {
   if (done_) return false;
 #if defined(_WIN32)
-  const bool moved = MoveFileExA(temporary_.c_str(), target_.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING) != 0;
+  const bool moved =
+      MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   const std::string reason = moved ? "" : "error " + std::to_string(GetLastError());
 #else
   const bool moved = rename(temporary_.c_str(), target_.c_str()) == 0;

@@ -4,8 +4,7 @@
 
 namespace app {
 
-std::unique_ptr<PluginSession> PluginSession::open(const std::string& path,
-                                                   std::string* error) {
+std::unique_ptr<PluginSession> PluginSession::open(const std::string& path, std::string* error) {
   // A missing file gets a plain message rather than the loader's wording.
   if (FILE* file = fopen(path.c_str(), "rb")) {
     fclose(file);

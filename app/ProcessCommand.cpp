@@ -3,7 +3,9 @@
 // Everything that can be checked is checked before OUT is touched; the output is written
 // to a temporary file beside OUT and moved over it only when complete.
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -99,9 +101,9 @@ int runProcess(const std::vector<std::string>& args) {
     if (option == "--block") {
       if (!cursor.value(&text, &error)) return reportError(error, kExitUsage);
       if (!parseBlock(text, &options.blockSize)) {
-        return reportError("--block takes 1.." + std::to_string(kMaxBlock) + " frames, not \"" +
-                               text + "\"",
-                           kExitUsage);
+        return reportError(
+            "--block takes 1.." + std::to_string(kMaxBlock) + " frames, not \"" + text + "\"",
+            kExitUsage);
       }
     } else if (option == "--adding") {
       if (!cursor.noValue(&error)) return reportError(error, kExitUsage);
@@ -118,8 +120,7 @@ int runProcess(const std::vector<std::string>& args) {
     }
   }
   if (positional.size() != 3) {
-    return reportError("process takes PLUGIN IN OUT (see brakkel-host process --help)",
-                       kExitUsage);
+    return reportError("process takes PLUGIN IN OUT (see brakkel-host process --help)", kExitUsage);
   }
   // From here on an interrupt stops the render between blocks and cleans up.
   signal(SIGINT, onInterrupt);
@@ -155,7 +156,9 @@ int runProcess(const std::vector<std::string>& args) {
 
   const int64_t total = reader->frames();
   const double rate = inputFormat.sampleRate;
-  ProgressBar bar(total, BRAKKEL_ISATTY(BRAKKEL_FILENO(stderr)) != 0 &&
+  // A pipe's length is unknown (announced as the largest count): no bar for it.
+  const bool knownLength = total > 0 && total < INT64_MAX / 2;
+  ProgressBar bar(total, knownLength && BRAKKEL_ISATTY(BRAKKEL_FILENO(stderr)) != 0 &&
                              static_cast<double>(total) >= kLongFileSeconds * rate);
   options.progress = [&bar](int64_t done) { bar.update(done); };
   options.cancel = &gInterrupted;

@@ -45,8 +45,7 @@ int64_t render(hostlib::PluginInstance& instance, AudioReader& reader, AudioWrit
     if (options.adding) {
       instance.processAdd(inputPointers.data(), outputPointers.data(), static_cast<int32_t>(n));
     } else {
-      instance.processReplace(inputPointers.data(), outputPointers.data(),
-                              static_cast<int32_t>(n));
+      instance.processReplace(inputPointers.data(), outputPointers.data(), static_cast<int32_t>(n));
     }
     for (size_t i = 0; i < n; ++i) {
       interleaved[i * channels] = outputs[0][i];

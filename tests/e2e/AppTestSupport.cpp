@@ -72,7 +72,8 @@ std::string wavFile(int tag, int channels, int rate, int bits, const std::string
   appendLe(&fmt, static_cast<uint32_t>(channels * bits / 8), 2);
   appendLe(&fmt, static_cast<uint32_t>(bits), 2);
   std::string file = "RIFF";
-  appendLe(&file, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data.size() + (data.size() & 1)), 4);
+  appendLe(&file, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data.size() + (data.size() & 1)),
+           4);
   file += "WAVEfmt ";
   appendLe(&file, static_cast<uint32_t>(fmt.size()), 4);
   file += fmt;
@@ -137,8 +138,10 @@ RunResult runHost(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t pid;
   if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
     int status = 0;
@@ -285,7 +288,8 @@ std::vector<float> processDirect(const std::string& plugin, const std::vector<fl
     ADD_FAILURE() << error;
     return {};
   }
-  std::unique_ptr<hostlib::PluginInstance> instance = hostlib::PluginInstance::create(library, host);
+  std::unique_ptr<hostlib::PluginInstance> instance =
+      hostlib::PluginInstance::create(library, host);
   if (!instance) {
     ADD_FAILURE() << plugin << " gave no instance";
     return {};

@@ -48,8 +48,9 @@ TEST_P(EffectRenderTest, DemoClipRendersAsTheHostLibraryProcessesIt) {
   Scratch scratch;
   const Wav clip = readWav(apptest::kDemoClip);
   ASSERT_EQ(clip.channels, 2);
-  std::vector<std::string> args = {"process", apptest::kProductPlugin, apptest::kDemoClip,
-                                   scratch.path("out.wav"), "--encoding", "float"};
+  std::vector<std::string> args = {"process",          apptest::kProductPlugin,
+                                   apptest::kDemoClip, scratch.path("out.wav"),
+                                   "--encoding",       "float"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const apptest::RunResult run = runHost(args);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -65,33 +66,39 @@ TEST_P(EffectRenderTest, DemoClipRendersAsTheHostLibraryProcessesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Renders, EffectRenderTest,
-    ::testing::Values(
-        RenderCase{"LoFiInBlocksOf100", {"--program", "LoFi", "--block", "100"}, 100, false,
-                   [](PluginInstance& p) { p.setProgram(2); }},
-        RenderCase{"EightiesAtmoAddingInBlocksOf333",
-                   {"--program", "80s-atmo", "--adding", "--block", "333"}, 333, true,
-                   [](PluginInstance& p) { p.setProgram(1); }},
-        RenderCase{"FriendlySettingsOverAProgram",
-                   {"--program", "Imperial Code", "--mode", "IV", "--bits", "6", "--divider", "7",
-                    "--mix", "50", "--output", "80"},
-                   512, false,
-                   [](PluginInstance& p) {
-                     p.setProgram(4);
-                     p.setParameter(0, 0.9f);   // IV
-                     p.setParameter(1, 0.25f);  // 6 bits
-                     p.setParameter(2, 0.33f);  // hold length 7
-                     p.setParameter(3, 0.5f);
-                     p.setParameter(4, 0.8f);
-                   }},
-        RenderCase{"ParametersByNameAndNumber",
-                   {"--param", "Bit Depth=0.25", "--param", "sample-divider=0.5", "--param",
-                    "3=0.75"},
-                   512, false,
-                   [](PluginInstance& p) {
-                     p.setParameter(1, 0.25f);
-                     p.setParameter(2, 0.5f);
-                     p.setParameter(3, 0.75f);
-                   }}),
+    ::testing::Values(RenderCase{"LoFiInBlocksOf100",
+                                 {"--program", "LoFi", "--block", "100"},
+                                 100,
+                                 false,
+                                 [](PluginInstance& p) { p.setProgram(2); }},
+                      RenderCase{"EightiesAtmoAddingInBlocksOf333",
+                                 {"--program", "80s-atmo", "--adding", "--block", "333"},
+                                 333,
+                                 true,
+                                 [](PluginInstance& p) { p.setProgram(1); }},
+                      RenderCase{"FriendlySettingsOverAProgram",
+                                 {"--program", "Imperial Code", "--mode", "IV", "--bits", "6",
+                                  "--divider", "7", "--mix", "50", "--output", "80"},
+                                 512,
+                                 false,
+                                 [](PluginInstance& p) {
+                                   p.setProgram(4);
+                                   p.setParameter(0, 0.9f);   // IV
+                                   p.setParameter(1, 0.25f);  // 6 bits
+                                   p.setParameter(2, 0.33f);  // hold length 7
+                                   p.setParameter(3, 0.5f);
+                                   p.setParameter(4, 0.8f);
+                                 }},
+                      RenderCase{"ParametersByNameAndNumber",
+                                 {"--param", "Bit Depth=0.25", "--param", "sample-divider=0.5",
+                                  "--param", "3=0.75"},
+                                 512,
+                                 false,
+                                 [](PluginInstance& p) {
+                                   p.setParameter(1, 0.25f);
+                                   p.setParameter(2, 0.5f);
+                                   p.setParameter(3, 0.75f);
+                                 }}),
     [](const ::testing::TestParamInfo<RenderCase>& p) { return std::string(p.param.name); });
 
 TEST(EffectHostTest, MonoIsProcessedAsTwoEqualChannelsAndWrittenBackMono) {
@@ -108,8 +115,9 @@ TEST(EffectHostTest, MonoIsProcessedAsTwoEqualChannelsAndWrittenBackMono) {
   EXPECT_EQ(out.channels, 1);
   EXPECT_EQ(out.frames(), 30000);
   const Wav in = readWav(scratch.path("mono.wav"));
-  const std::vector<float> expected = apptest::processDirect(
-      apptest::kProductPlugin, in.samples, 1, 512, false, [](PluginInstance& p) { p.setProgram(3); });
+  const std::vector<float> expected =
+      apptest::processDirect(apptest::kProductPlugin, in.samples, 1, 512, false,
+                             [](PluginInstance& p) { p.setProgram(3); });
   EXPECT_EQ(firstDifference(out.samples, expected), -1);
 }
 
@@ -124,25 +132,33 @@ struct ExactCase {
 
 TEST(EffectHostTest, BitsDividerMixAndModeLandExactlyInTheAudio) {
   const ExactCase cases[] = {
-      {"12 bits", {"--bits", "12", "--divider", "1"},
+      {"12 bits",
+       {"--bits", "12", "--divider", "1"},
        [](const std::vector<float>& x, size_t n) {
          return static_cast<float>(trunc(4096.0 * x[n]) / 4096.0);
        }},
-      {"3 bits", {"--bits", "3", "--divider", "1"},
+      {"3 bits",
+       {"--bits", "3", "--divider", "1"},
        [](const std::vector<float>& x, size_t n) {
          return static_cast<float>(trunc(8.0 * x[n]) / 8.0);
        }},
-      {"0 bits", {"--bits", "0", "--divider", "1"},
+      {"0 bits",
+       {"--bits", "0", "--divider", "1"},
        [](const std::vector<float>&, size_t) { return 0.0f; }},
-      {"hold 2", {"--bits", "24", "--divider", "2"},
+      {"hold 2",
+       {"--bits", "24", "--divider", "2"},
        [](const std::vector<float>& x, size_t n) { return x[n - n % 2]; }},
-      {"hold 35", {"--bits", "24", "--divider", "35"},
+      {"hold 35",
+       {"--bits", "24", "--divider", "35"},
        [](const std::vector<float>& x, size_t n) { return x[n - n % 35]; }},
-      {"hold 65", {"--bits", "24", "--divider", "65"},
+      {"hold 65",
+       {"--bits", "24", "--divider", "65"},
        [](const std::vector<float>& x, size_t n) { return x[n - n % 65]; }},
-      {"dry half", {"--mix", "0", "--output", "50"},
+      {"dry half",
+       {"--mix", "0", "--output", "50"},
        [](const std::vector<float>& x, size_t n) { return x[n] * 0.5f; }},
-      {"mode II delays one frame", {"--mode", "II", "--bits", "24", "--divider", "1"},
+      {"mode II delays one frame",
+       {"--mode", "II", "--bits", "24", "--divider", "1"},
        [](const std::vector<float>& x, size_t n) { return n == 0 ? 0.0f : x[n - 1]; }},
   };
   Scratch scratch;
@@ -156,9 +172,18 @@ TEST(EffectHostTest, BitsDividerMixAndModeLandExactlyInTheAudio) {
   }
   for (const ExactCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"process", apptest::kProductPlugin, scratch.path("in.wav"),
-                                     scratch.path("out.wav"), "--encoding", "float", "--mode",
-                                     "I", "--mix", "100", "--output", "100"};
+    std::vector<std::string> args = {"process",
+                                     apptest::kProductPlugin,
+                                     scratch.path("in.wav"),
+                                     scratch.path("out.wav"),
+                                     "--encoding",
+                                     "float",
+                                     "--mode",
+                                     "I",
+                                     "--mix",
+                                     "100",
+                                     "--output",
+                                     "100"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const apptest::RunResult run = runHost(args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -174,9 +199,8 @@ TEST(EffectHostTest, BitsDividerMixAndModeLandExactlyInTheAudio) {
 }
 
 TEST(EffectHostTest, InfoShowsTheProductAndWhereSettingsLand) {
-  const apptest::RunResult run =
-      runHost({"info", apptest::kProductPlugin, "--program", "LoFi", "--divider", "35", "--bits",
-               "7", "--mix", "25"});
+  const apptest::RunResult run = runHost({"info", apptest::kProductPlugin, "--program", "LoFi",
+                                          "--divider", "35", "--bits", "7", "--mix", "25"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string& out = run.out;
   for (const char* text :
@@ -188,9 +212,9 @@ TEST(EffectHostTest, InfoShowsTheProductAndWhereSettingsLand) {
     EXPECT_NE(out.find(text), std::string::npos) << "missing: " << text << "\nin:\n" << out;
   }
   // Parameter lines: number, name, display with label, normalised value.
-  for (const char* text : {"   0  Mode            I ", "   1  Bit Depth       7.0 bits ",
-                           "   2  Sample Divider  35 ", "   3  Mix Level       25 % ",
-                           "   4  Output Level    100 % "}) {
+  for (const char* text :
+       {"   0  Mode            I ", "   1  Bit Depth       7.0 bits ", "   2  Sample Divider  35 ",
+        "   3  Mix Level       25 % ", "   4  Output Level    100 % "}) {
     EXPECT_NE(out.find(text), std::string::npos) << "missing: " << text << "\nin:\n" << out;
   }
 }
@@ -241,10 +265,10 @@ TEST_F(FriendlySettingsTest, EveryValueLandsOnTheDisplayItNames) {
 
 TEST_F(FriendlySettingsTest, ValuesOutsideTheRangeAreRefusedAndChangeNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"--bits", "-1"},      {"--bits", "24.01"},  {"--bits", "twelve"}, {"--bits", ""},
-      {"--divider", "0"},    {"--divider", "66"},  {"--divider", "2.5"}, {"--mix", "100.5"},
-      {"--mix", "-1"},       {"--output", "101"},  {"--mode", "V"},      {"--mode", "0"},
-      {"--mode", "I I"},     {"--bits", "nan"},    {"--mix", "inf"},
+      {"--bits", "-1"},   {"--bits", "24.01"}, {"--bits", "twelve"}, {"--bits", ""},
+      {"--divider", "0"}, {"--divider", "66"}, {"--divider", "2.5"}, {"--mix", "100.5"},
+      {"--mix", "-1"},    {"--output", "101"}, {"--mode", "V"},      {"--mode", "0"},
+      {"--mode", "I I"},  {"--bits", "nan"},   {"--mix", "inf"},
   };
   std::vector<float> before;
   for (int32_t i = 0; i < 5; ++i) before.push_back(instance->getParameter(i));

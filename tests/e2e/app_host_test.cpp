@@ -10,11 +10,11 @@
 #include "tests/e2e/AppTestSupport.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 extern char** environ;
 #endif
@@ -98,13 +98,13 @@ TEST(HostProgramTest, EncodingOptionConvertsExactlyAndClipsToPcm) {
   Wav wav = readWav(scratch.path("float.wav"));
   EXPECT_EQ(wav.formatTag, 3);
   // The test plug-in copies input 0 to both outputs: left samples, each twice.
-  EXPECT_EQ(wav.samples, (std::vector<float>{-1.0f, -1.0f, 0.0f, 0.0f, 12345 / 32768.0f,
-                                             12345 / 32768.0f}));
+  EXPECT_EQ(wav.samples,
+            (std::vector<float>{-1.0f, -1.0f, 0.0f, 0.0f, 12345 / 32768.0f, 12345 / 32768.0f}));
 
   // Float to 16-bit: nearest step, halves upwards, clipped at both ends.
-  const std::vector<float> floats = {1.5f,           -1.5f,          1.0f,
-                                     -1.0f,          0.25f / 32768,  0.75f / 32768,
-                                     -0.75f / 32768, -0.5f / 32768,  0.5f / 32768};
+  const std::vector<float> floats = {1.5f,           -1.5f,         1.0f,
+                                     -1.0f,          0.25f / 32768, 0.75f / 32768,
+                                     -0.75f / 32768, -0.5f / 32768, 0.5f / 32768};
   apptest::writeFloatWav(scratch.path("floats.wav"), 1, 44100, floats);
   run = runHost(processArgs(apptest::kFrameworkPlugin, scratch.path("floats.wav"),
                             scratch.path("pcm16.wav"), {"--param", "0=1", "--encoding", "pcm16"}));
@@ -137,8 +137,8 @@ TEST(HostProgramTest, ExtensionPicksTheFileTypeAndReadsBack) {
     const std::string coded = scratch.path(std::string("coded.") + type);
     const std::string back = scratch.path(std::string("back-") + type + ".wav");
     // The test plug-in copies the left channel to both: (L, L) there and back again.
-    apptest::RunResult run = runHost(processArgs(apptest::kFrameworkPlugin,
-                                                 scratch.path("in.wav"), coded));
+    apptest::RunResult run =
+        runHost(processArgs(apptest::kFrameworkPlugin, scratch.path("in.wav"), coded));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string bytes = apptest::readFile(coded);
     EXPECT_EQ(bytes.substr(0, 4), std::string(type) == "flac" ? "fLaC" : "FORM");
@@ -205,55 +205,86 @@ const char* const fw = apptest::kFrameworkPlugin;
 
 std::vector<ErrorCase> errorCases() {
   return {
-        ErrorCase{"MissingInput", {"process", fw, "@absent.wav", "@out.wav"}, 1, "no such file"},
+    ErrorCase{"MissingInput", {"process", fw, "@absent.wav", "@out.wav"}, 1, "no such file"},
         ErrorCase{"InputIsNoAudio", {"process", fw, "@text.wav", "@out.wav"}, 1, "cannot read"},
-        ErrorCase{"ThreeChannels", {"process", fw, "@three.wav", "@out.wav"}, 1,
-                  "only mono and stereo"},
-        ErrorCase{"UnknownParameter", {"process", fw, "@in.wav", "@out.wav", "--param", "Nope=0.5"},
-                  2, "no parameter \"Nope\""},
+        ErrorCase{
+            "ThreeChannels", {"process", fw, "@three.wav", "@out.wav"}, 1, "only mono and stereo"},
+        ErrorCase{"UnknownParameter",
+                  {"process", fw, "@in.wav", "@out.wav", "--param", "Nope=0.5"},
+                  2,
+                  "no parameter \"Nope\""},
         ErrorCase{"ParameterNumberTooHigh",
-                  {"process", fw, "@in.wav", "@out.wav", "--param", "4=0.5"}, 2,
+                  {"process", fw, "@in.wav", "@out.wav", "--param", "4=0.5"},
+                  2,
                   "no parameter \"4\""},
         ErrorCase{"NormalisedValueAboveOne",
-                  {"process", fw, "@in.wav", "@out.wav", "--param", "0=1.5"}, 2,
+                  {"process", fw, "@in.wav", "@out.wav", "--param", "0=1.5"},
+                  2,
                   "normalised value 0..1, not \"1.5\""},
-        ErrorCase{"ValueNotANumber", {"process", fw, "@in.wav", "@out.wav", "--param", "0=loud"},
-                  2, "not \"loud\""},
-        ErrorCase{"ParamWithoutValue", {"process", fw, "@in.wav", "@out.wav", "--param", "0"}, 2,
+        ErrorCase{"ValueNotANumber",
+                  {"process", fw, "@in.wav", "@out.wav", "--param", "0=loud"},
+                  2,
+                  "not \"loud\""},
+        ErrorCase{"ParamWithoutValue",
+                  {"process", fw, "@in.wav", "@out.wav", "--param", "0"},
+                  2,
                   "--param takes NAME=VALUE"},
-        ErrorCase{"UnknownProgram", {"process", fw, "@in.wav", "@out.wav", "--program", "Nope"}, 2,
+        ErrorCase{"UnknownProgram",
+                  {"process", fw, "@in.wav", "@out.wav", "--program", "Nope"},
+                  2,
                   "no program \"Nope\""},
-        ErrorCase{"ProgramNumberTooHigh", {"process", fw, "@in.wav", "@out.wav", "--program", "3"},
-                  2, "no program \"3\""},
+        ErrorCase{"ProgramNumberTooHigh",
+                  {"process", fw, "@in.wav", "@out.wav", "--program", "3"},
+                  2,
+                  "no program \"3\""},
         ErrorCase{"SetterWithoutItsParameter",
-                  {"process", fw, "@in.wav", "@out.wav", "--bits", "8"}, 2,
+                  {"process", fw, "@in.wav", "@out.wav", "--bits", "8"},
+                  2,
                   "needs a parameter named \"Bit Depth\""},
-        ErrorCase{"BlockOfZero", {"process", fw, "@in.wav", "@out.wav", "--block", "0"}, 2,
+        ErrorCase{"BlockOfZero",
+                  {"process", fw, "@in.wav", "@out.wav", "--block", "0"},
+                  2,
                   "--block takes"},
-        ErrorCase{"UnknownEncoding", {"process", fw, "@in.wav", "@out.wav", "--encoding", "pcm12"},
-                  2, "--encoding takes"},
-        ErrorCase{"UnknownOption", {"process", fw, "@in.wav", "@out.wav", "--louder"}, 2,
+        ErrorCase{"UnknownEncoding",
+                  {"process", fw, "@in.wav", "@out.wav", "--encoding", "pcm12"},
+                  2,
+                  "--encoding takes"},
+        ErrorCase{"UnknownOption",
+                  {"process", fw, "@in.wav", "@out.wav", "--louder"},
+                  2,
                   "does not take --louder"},
         ErrorCase{"MissingOut", {"process", fw, "@in.wav"}, 2, "process takes PLUGIN IN OUT"},
-        ErrorCase{"PluginMissing", {"process", "@absent-plugin", "@in.wav", "@out.wav"}, 1,
+        ErrorCase{"PluginMissing",
+                  {"process", "@absent-plugin", "@in.wav", "@out.wav"},
+                  1,
                   "no such plug-in file"},
-        ErrorCase{"PluginIsNoLibrary", {"process", "@in.wav", "@in.wav", "@out.wav"}, 1,
-                  "cannot load"},
+        ErrorCase{
+            "PluginIsNoLibrary", {"process", "@in.wav", "@in.wav", "@out.wav"}, 1, "cannot load"},
         ErrorCase{"PluginMainAnswersNull",
-                  {"process", apptest::kDecliningPlugin, "@in.wav", "@out.wav"}, 1,
+                  {"process", apptest::kDecliningPlugin, "@in.wav", "@out.wav"},
+                  1,
                   "main answered null"},
-        ErrorCase{"InfoOnPluginMainAnsweringNull", {"info", apptest::kDecliningPlugin}, 1,
+        ErrorCase{"InfoOnPluginMainAnsweringNull",
+                  {"info", apptest::kDecliningPlugin},
+                  1,
                   "main answered null"},
-        ErrorCase{"OutputFolderMissing", {"process", fw, "@in.wav", "@absent/out.wav"}, 1,
+        ErrorCase{"OutputFolderMissing",
+                  {"process", fw, "@in.wav", "@absent/out.wav"},
+                  1,
                   "cannot create"},
 #if defined(_WIN32)
-        ErrorCase{"OutputTypeNotWav", {"process", fw, "@in.wav", "@out.flac"}, 1,
+        ErrorCase{"OutputTypeNotWav",
+                  {"process", fw, "@in.wav", "@out.flac"},
+                  1,
                   "writes only WAV files"},
 #else
-        ErrorCase{"OutputTypeUnknown", {"process", fw, "@in.wav", "@out.xyz"}, 1,
+        ErrorCase{"OutputTypeUnknown",
+                  {"process", fw, "@in.wav", "@out.xyz"},
+                  1,
                   "cannot tell which audio file type \".xyz\""},
         ErrorCase{"OutputTypeCannotHoldFloat",
-                  {"process", fw, "@in.wav", "@out.flac", "--encoding", "float"}, 1,
+                  {"process", fw, "@in.wav", "@out.flac", "--encoding", "float"},
+                  1,
                   "cannot hold 32-bit float samples"},
 #endif
   };
@@ -270,8 +301,8 @@ TEST(HostProgramTest, FailureLeavesAnExistingOutputAsItWas) {
   apptest::writeFile(scratch.path("out.wav"), "the previous render");
   for (const std::vector<std::string>& extra :
        {std::vector<std::string>{"--param", "Nope=1"}, std::vector<std::string>{"--block", "-4"}}) {
-    const apptest::RunResult run = runHost(
-        processArgs(apptest::kFrameworkPlugin, scratch.path("in.wav"), scratch.path("out.wav"), extra));
+    const apptest::RunResult run = runHost(processArgs(
+        apptest::kFrameworkPlugin, scratch.path("in.wav"), scratch.path("out.wav"), extra));
     EXPECT_NE(run.status, 0);
   }
   const apptest::RunResult declined = runHost(
@@ -296,8 +327,15 @@ TEST(HostProgramTest, InterruptedRenderLeavesNoPartialFile) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   apptest::writeFile(scratch.path("out.wav"), "the previous render");
 
-  std::vector<std::string> argv = {"./brakkel-host", "process", apptest::kFrameworkPlugin, fifo,
-                                   scratch.path("out.wav"), "--param", "0=1", "--block", "64"};
+  std::vector<std::string> argv = {"./brakkel-host",
+                                   "process",
+                                   apptest::kFrameworkPlugin,
+                                   fifo,
+                                   scratch.path("out.wav"),
+                                   "--param",
+                                   "0=1",
+                                   "--block",
+                                   "64"};
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(&a[0]);
   pointers.push_back(nullptr);
@@ -316,7 +354,8 @@ TEST(HostProgramTest, InterruptedRenderLeavesNoPartialFile) {
   // The temporary output exists once the host has started rendering.
   bool started = false;
   for (int i = 0; i < 1000 && !started; ++i) {
-    for (const std::string& e : scratch.entries()) started |= e.find(".partial-") != std::string::npos;
+    for (const std::string& e : scratch.entries())
+      started |= e.find(".partial-") != std::string::npos;
     if (!started) usleep(10000);
   }
   EXPECT_TRUE(started);
