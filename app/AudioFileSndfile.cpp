@@ -8,6 +8,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/AudioFile.h"
@@ -97,33 +98,18 @@ std::string canonicalExtension(const std::string& extension) {
   return extension;
 }
 
-bool majorMatches(int major, const std::string& extension) {
-  const int count = [] {
-    int n = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &n, sizeof n);
-    return n;
-  }();
-  for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO info = {};
-    info.format = i;
-    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
-    if (info.format == major && info.extension && lowerCase(info.extension) == extension) {
-      return true;
-    }
-  }
-  return false;
-}
-
-int majorForExtension(const std::string& extension) {
+// The container types libsndfile writes whose listed extension is `extension`, in its order.
+std::vector<int> majorsForExtension(const std::string& extension) {
+  std::vector<int> majors;
   int count = 0;
   sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
   for (int i = 0; i < count; ++i) {
     SF_FORMAT_INFO info = {};
     info.format = i;
     if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
-    if (info.extension && lowerCase(info.extension) == extension) return info.format;
+    if (info.extension && lowerCase(info.extension) == extension) majors.push_back(info.format);
   }
-  return 0;
+  return majors;
 }
 
 bool formatWorks(int format, const AudioFormat& like) {
@@ -282,12 +268,17 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
   int major = majorOf(input.backendFormat);
   int endianness = input.backendFormat & SF_FORMAT_ENDMASK;
   const std::string extension = canonicalExtension(extensionOf(outputPath));
-  if (!extension.empty() && !majorMatches(major, extension)) {
-    major = majorForExtension(extension);
-    endianness = 0;
-    if (major == 0) {
+  if (!extension.empty()) {
+    // The input's container when the extension names it (WAV and extensible WAV share
+    // "wav"), else the first that takes this extension.
+    const std::vector<int> majors = majorsForExtension(extension);
+    if (majors.empty()) {
       if (error) *error = "cannot tell which audio file type \"." + extension + "\" means";
       return false;
+    }
+    if (std::find(majors.begin(), majors.end(), major) == majors.end()) {
+      major = majors.front();
+      endianness = 0;
     }
   }
   if (requested) {
