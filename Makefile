@@ -4,7 +4,7 @@ WIN32 := build/win32
 JOBS ?= $(shell nproc)
 CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo clean
+.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo clean bench
 
 all: native win32
 
@@ -44,6 +44,10 @@ test: native win32 asan tsan fuzz-build
 
 demo: native win32
 	@bash scripts/demo
+
+# Speed, measured natively; never part of make test.
+bench: native
+	@$(NATIVE)/bench-process
 
 clean:
 	rm -rf build out
