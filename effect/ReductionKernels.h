@@ -43,5 +43,6 @@ void reductionKernelAvx2(ReductionState& state, const ReductionBlockValues& valu
                          int32_t frames, bool adding);
 #endif
 
-// The kernel this processor runs: AVX2 where available, SSE2 otherwise.
+// The kernel this processor runs: AVX2 where available, SSE2 otherwise; and its name.
 ReductionKernel selectedReductionKernel();
+const char* selectedReductionKernelName();

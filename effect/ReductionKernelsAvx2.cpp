@@ -28,6 +28,14 @@ inline __m128d truncatePair(__m128d x) {
   return _mm_or_pd(_mm_and_pd(truncated, keep), _mm_and_pd(high, max));
 }
 
+// Finite and inside the int32 range: rounding toward zero in the double domain, one
+// instruction where the conversion there and back takes two. It answers -0 for values in
+// (-1, 0), which the delta chain only ever adds to an accumulator that is not -0, with the
+// same result as +0.
+inline __m128d truncatePairInRange(__m128d x) {
+  return _mm_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
 struct Wide {
   using D = __m256d;
   static constexpr int32_t kWidth = 4;
@@ -44,6 +52,8 @@ struct Wide {
     const D keep = _mm256_andnot_pd(high, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
     return _mm256_or_pd(_mm256_and_pd(truncated, keep), _mm256_and_pd(high, max));
   }
+  // Gives +0 for values in (-1, 0), as the reference does: a signal mode's -0 could show.
+  static D truncateInRange(D x) { return _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)); }
   static D countdown(double c) { return _mm256_set_pd(c - 3.0, c - 2.0, c - 1.0, c); }
   static D loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
   template <bool kAdding>

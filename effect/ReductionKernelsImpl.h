@@ -6,6 +6,10 @@
 //                        loadFloats (kWidth floats widened), storeFloats (kWidth doubles
 //                        rounded to float), countdown(c) = {c, c - 1, ...}
 //   truncatePair(__m128d) the same truncation for the {left, right} pair of the delta chain
+//   Wide::truncateInRange, truncatePairInRange
+//                        the same for values known to be finite and inside the int32 range,
+//                        where the fix-ups can go (the pair's may give -0 for +0: it is only
+//                        ever added to an accumulator known not to be -0)
 //
 // and then includes this file inside that unnamed namespace, so nothing here is shared
 // between the instruction sets at link time.
@@ -48,6 +52,10 @@ class Kernel {
         wetGainWide_(W::set1(v.wetGain)),
         dryGainWide_(W::set1(v.dryGain)),
         dryGain_(v.dryGain),
+        quantScaleValue_(v.quantScale),
+        // 1 / quantScale is then a normal float, so a step never overshoots by more than
+        // a rounding (see chainInRange).
+        scaleUsable_(v.quantScale >= 0x1p-60f && v.quantScale <= 0x1p60f),
         // A step of zero leaves the accumulator as it is only when 0 * inverseQuantScale is
         // +0 (not NaN).
         zeroStepKeeps_(v.inverseQuantScale <= 3.4028234663852886e38f),
@@ -93,15 +101,30 @@ class Kernel {
   template <ReductionMode kMode>
   void reduceChunk(const float* inL, const float* inR, int32_t len, double* redL,
                    double* redR) {
+    // The accumulators stay in a register for the whole chunk.
+    __m128 acc = _mm_setr_ps(accL_, accR_, 0.0f, 0.0f);
+    if (isDelta(kMode) && chainInRange(inL, inR, len, acc, isRamp(kMode))) {
+      acc = reduceChunkWith<kMode, true>(inL, inR, len, acc, redL, redR);
+    } else {
+      acc = reduceChunkWith<kMode, false>(inL, inR, len, acc, redL, redR);
+    }
+    accL_ = _mm_cvtss_f32(acc);
+    accR_ = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, 1));
+  }
+
+  // kInRange: the delta chain cannot leave the int32 range nor meet NaN in this chunk.
+  template <ReductionMode kMode, bool kInRange>
+  __m128 reduceChunkWith(const float* inL, const float* inR, int32_t len, __m128 acc,
+                         double* redL, double* redR) {
     int32_t n = 0;
     while (n < len) {
       int32_t c;  // the counter's value in frame n
       if (counter_ <= 1) {  // the counter reaches 0 in this frame: a capture
         if (holdLength_ == 1) {
           // Every remaining frame is a capture.
-          everyFrame<kMode>(inL, inR, n, len, redL, redR);
+          acc = everyFrame<kMode, kInRange>(inL, inR, n, len, acc, redL, redR);
           counter_ = 1;
-          return;
+          return acc;
         }
         if (isRamp(kMode)) {
           prevL_ = heldL_;
@@ -118,13 +141,78 @@ class Kernel {
       if (kMode == ReductionMode::hold) {
         holdRun(n, run, redL, redR);
       } else if (kMode == ReductionMode::ramp) {
-        rampRun(n, run, c, redL, redR);
+        if (rampInRange(c)) {
+          rampRun<true>(n, run, c, redL, redR);
+        } else {
+          rampRun<false>(n, run, c, redL, redR);
+        }
       } else {
-        deltaRun<isRamp(kMode)>(n, run, c, redL, redR);
+        acc = deltaRun<isRamp(kMode), kInRange>(n, run, c, acc, redL, redR);
       }
       counter_ = c - run + 1;
       n += run;
     }
+    return acc;
+  }
+
+  // Largest magnitude among the chunk's inputs, the captures and the accumulators, with
+  // how far a ramp may reach beyond its two captures (a fraction above 1 after a change of
+  // hold length). Within a chunk each step moves an accumulator toward its source and
+  // overshoots by a rounding at most (1 / quantScale rounds to a normal float), so every
+  // accumulator and every source stays below bound * (1 + 2^-12): with
+  // quantScale * bound < 2^29 no truncation leaves the int32 range, and without NaN or
+  // infinity none meets NaN. An accumulator of -0 or a subnormal one (neither produced from
+  // a zero state with a usable scale) goes the checked way too: the in-range truncation may
+  // answer -0 for +0, and under denormals-are-zero a subnormal reads as a signed zero.
+  bool chainInRange(const float* inL, const float* inR, int32_t len, __m128 acc,
+                    bool ramp) const {
+    if (!scaleUsable_) return false;
+    if (signedOrSubnormalZero(acc)) return false;
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 accPair = _mm_movelh_ps(acc, _mm_setzero_ps());
+    const __m128 captures = _mm_setr_ps(heldL_, heldR_, prevL_, prevR_);
+    __m128 largest = _mm_max_ps(_mm_andnot_ps(sign, accPair), _mm_andnot_ps(sign, captures));
+    __m128 unordered = _mm_or_ps(_mm_cmpunord_ps(accPair, accPair), _mm_cmpunord_ps(captures, captures));
+    int32_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+      const __m128 l = _mm_loadu_ps(inL + i), r = _mm_loadu_ps(inR + i);
+      largest = _mm_max_ps(largest, _mm_max_ps(_mm_andnot_ps(sign, l), _mm_andnot_ps(sign, r)));
+      unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(l, r));
+    }
+    for (; i < len; ++i) {
+      const __m128 l = _mm_load_ss(inL + i), r = _mm_load_ss(inR + i);
+      largest = _mm_max_ps(largest, _mm_max_ps(_mm_andnot_ps(sign, l), _mm_andnot_ps(sign, r)));
+      unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(l, r));
+    }
+    if (_mm_movemask_ps(unordered) != 0) return false;
+    largest = _mm_max_ps(largest, _mm_movehl_ps(largest, largest));
+    largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, 1));
+    double bound = _mm_cvtss_f32(largest);
+    if (ramp) bound *= reach(counter_ > holdLength_ ? counter_ : holdLength_);
+    return bound < 1e30 && quantScaleValue_ * bound < 536870912.0;  // 2^29
+  }
+
+  // The ramp's fraction f runs from counter * inverseHoldLength down to above 0, so a source
+  // (1 - f) * held + f * previous is at most max(1, 2f - 1) times the larger capture.
+  double reach(int32_t counter) const {
+    const double f = static_cast<double>(counter) * inverseHoldLength_;
+    return 2.0 * f - 1.0 > 1.0 ? 2.0 * f - 1.0 : 1.0;
+  }
+
+  // Whether the signal ramp of a run whose counter starts at c stays inside the int32 range
+  // (with a wide margin for rounding) and away from NaN.
+  bool rampInRange(int32_t c) const {
+    const double a = magnitude(heldL_), b = magnitude(heldR_);
+    const double x = magnitude(prevL_), y = magnitude(prevR_);
+    const double largest = (a > b ? a : b) > (x > y ? x : y) ? (a > b ? a : b) : (x > y ? x : y);
+    const double bound = largest * reach(c);
+    // NaN fails both tests.
+    return bound < 1e30 && quantScaleValue_ * bound < 1073741824.0;  // 2^30
+  }
+
+  static double magnitude(float v) {
+    const double d = v;
+    return d < 0.0 ? -d : (d >= 0.0 ? d : 2e30);  // NaN counts as out of range
   }
 
   // Signal modes, one capture: the same value for every frame of the run.
@@ -135,6 +223,7 @@ class Kernel {
   }
 
   // Signal modes, a line between two captures: kWidth frames per step and channel.
+  template <bool kInRange>
   void rampRun(int32_t n, int32_t run, int32_t c, double* redL, double* redR) {
     const D one = W::set1(1.0);
     const D step = W::set1(static_cast<double>(kWidth));
@@ -145,17 +234,18 @@ class Kernel {
     for (int32_t i = 0; i < run; i += kWidth) {
       const D fraction = W::mul(counter, inverse);
       const D rest = W::sub(one, fraction);
-      W::storeu(redL + n + i, reduceWide(W::add(W::mul(rest, heldL), W::mul(fraction, prevL))));
-      W::storeu(redR + n + i, reduceWide(W::add(W::mul(rest, heldR), W::mul(fraction, prevR))));
+      W::storeu(redL + n + i,
+                reduceWide<kInRange>(W::add(W::mul(rest, heldL), W::mul(fraction, prevL))));
+      W::storeu(redR + n + i,
+                reduceWide<kInRange>(W::add(W::mul(rest, heldR), W::mul(fraction, prevR))));
       counter = W::sub(counter, step);
     }
   }
 
   // Delta modes: the accumulator chain, both channels in one register.
-  template <bool kRamp>
-  void deltaRun(int32_t n, int32_t run, int32_t c, double* redL, double* redR) {
-    __m128 accBits = _mm_setr_ps(accL_, accR_, 0.0f, 0.0f);
-    __m128d acc = _mm_cvtps_pd(accBits);
+  template <bool kRamp, bool kInRange>
+  __m128 deltaRun(int32_t n, int32_t run, int32_t c, __m128 acc, double* redL, double* redR) {
+    __m128d accWide = _mm_cvtps_pd(acc);
     const __m128d held = pairOf(heldL_, heldR_), prev = pairOf(prevL_, prevR_);
     for (int32_t i = 0; i < run; ++i) {
       __m128d source = held;
@@ -164,35 +254,41 @@ class Kernel {
         source = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - fraction), held),
                             _mm_mul_pd(_mm_set1_pd(fraction), prev));
       }
-      const __m128d scaled = _mm_mul_pd(quantScale_, _mm_sub_pd(source, acc));
-      if (!kRamp && zeroStepKeeps_ && bothBelowOne(scaled) && !hasNegativeZero(accBits)) {
+      const __m128d scaled = _mm_mul_pd(quantScale_, _mm_sub_pd(source, accWide));
+      if (!kRamp && zeroStepKeeps_ && bothBelowOne(scaled) && !signedOrSubnormalZero(acc)) {
         // Both steps truncate to 0, which adds +0 to the accumulator: it keeps its value,
-        // and with the same source it keeps it for the rest of the held capture.
-        const __m128d reduced = _mm_mul_pd(acc, wetGain_);
+        // and with the same source it keeps it for the rest of the held capture. (Adding
+        // +0 turns -0 into +0, and so a subnormal read as -0 under denormals-are-zero.)
+        const __m128d reduced = _mm_mul_pd(accWide, wetGain_);
         fill(redL + n + i, run - i, W::set1(_mm_cvtsd_f64(reduced)));
         fill(redR + n + i, run - i, W::set1(_mm_cvtsd_f64(_mm_unpackhi_pd(reduced, reduced))));
         break;
       }
-      accBits = _mm_cvtpd_ps(_mm_add_pd(acc, _mm_mul_pd(truncatePair(scaled), inverseQuantScale_)));
-      acc = _mm_cvtps_pd(accBits);
-      const __m128d reduced = _mm_mul_pd(acc, wetGain_);
+      acc = step<kInRange>(scaled, accWide);
+      accWide = _mm_cvtps_pd(acc);
+      const __m128d reduced = _mm_mul_pd(accWide, wetGain_);
       _mm_storel_pd(redL + n + i, reduced);
       _mm_storeh_pd(redR + n + i, reduced);
     }
-    accL_ = _mm_cvtss_f32(accBits);
-    accR_ = _mm_cvtss_f32(_mm_shuffle_ps(accBits, accBits, 1));
+    return acc;
+  }
+
+  // One step of both accumulators: float(acc + trunc(scaled) * inverseQuantScale).
+  template <bool kInRange>
+  __m128 step(__m128d scaled, __m128d accWide) const {
+    const __m128d q = kInRange ? truncatePairInRange(scaled) : truncatePair(scaled);
+    return _mm_cvtpd_ps(_mm_add_pd(accWide, _mm_mul_pd(q, inverseQuantScale_)));
   }
 
   // Hold length 1 from a capture in frame n: every frame to the end of the chunk is one.
-  template <ReductionMode kMode>
-  void everyFrame(const float* inL, const float* inR, int32_t n, int32_t len, double* redL,
-                  double* redR) {
+  template <ReductionMode kMode, bool kInRange>
+  __m128 everyFrame(const float* inL, const float* inR, int32_t n, int32_t len, __m128 acc,
+                    double* redL, double* redR) {
     // The counter reads 1 in every frame.
     const double fraction = 1.0 * inverseHoldLength_;
     const float firstPrevL = heldL_, firstPrevR = heldR_;
     if (isDelta(kMode)) {
-      __m128 accBits = _mm_setr_ps(accL_, accR_, 0.0f, 0.0f);
-      __m128d acc = _mm_cvtps_pd(accBits);
+      __m128d accWide = _mm_cvtps_pd(acc);
       const __m128d rest = _mm_set1_pd(1.0 - fraction), part = _mm_set1_pd(fraction);
       __m128d prev = pairOf(firstPrevL, firstPrevR);
       for (int32_t k = n; k < len; ++k) {
@@ -202,16 +298,12 @@ class Kernel {
           source = _mm_add_pd(_mm_mul_pd(rest, held), _mm_mul_pd(part, prev));
           prev = held;
         }
-        const __m128d scaled = _mm_mul_pd(quantScale_, _mm_sub_pd(source, acc));
-        accBits =
-            _mm_cvtpd_ps(_mm_add_pd(acc, _mm_mul_pd(truncatePair(scaled), inverseQuantScale_)));
-        acc = _mm_cvtps_pd(accBits);
-        const __m128d reduced = _mm_mul_pd(acc, wetGain_);
+        acc = step<kInRange>(_mm_mul_pd(quantScale_, _mm_sub_pd(source, accWide)), accWide);
+        accWide = _mm_cvtps_pd(acc);
+        const __m128d reduced = _mm_mul_pd(accWide, wetGain_);
         _mm_storel_pd(redL + k, reduced);
         _mm_storeh_pd(redR + k, reduced);
       }
-      accL_ = _mm_cvtss_f32(accBits);
-      accR_ = _mm_cvtss_f32(_mm_shuffle_ps(accBits, accBits, 1));
     } else if (isRamp(kMode)) {
       const D rest = W::set1(1.0 - fraction), part = W::set1(fraction);
       // The first frame's previous capture is the held one, the others' the frame before.
@@ -222,16 +314,16 @@ class Kernel {
       _mm_storeh_pd(redR + n, first);
       for (int32_t k = n + 1; k < len; k += kWidth) {
         const int32_t count = len - k < kWidth ? len - k : kWidth;
-        W::storeu(redL + k, reduceWide(W::add(W::mul(rest, loadInput(inL + k, count)),
-                                              W::mul(part, loadInput(inL + k - 1, count)))));
-        W::storeu(redR + k, reduceWide(W::add(W::mul(rest, loadInput(inR + k, count)),
-                                              W::mul(part, loadInput(inR + k - 1, count)))));
+        W::storeu(redL + k, reduceWide<false>(W::add(W::mul(rest, loadInput(inL + k, count)),
+                                                     W::mul(part, loadInput(inL + k - 1, count)))));
+        W::storeu(redR + k, reduceWide<false>(W::add(W::mul(rest, loadInput(inR + k, count)),
+                                                     W::mul(part, loadInput(inR + k - 1, count)))));
       }
     } else {
       for (int32_t k = n; k < len; k += kWidth) {
         const int32_t count = len - k < kWidth ? len - k : kWidth;
-        W::storeu(redL + k, reduceWide(loadInput(inL + k, count)));
-        W::storeu(redR + k, reduceWide(loadInput(inR + k, count)));
+        W::storeu(redL + k, reduceWide<false>(loadInput(inL + k, count)));
+        W::storeu(redR + k, reduceWide<false>(loadInput(inR + k, count)));
       }
     }
     if (isRamp(kMode)) {
@@ -240,6 +332,7 @@ class Kernel {
     }
     heldL_ = inL[len - 1];
     heldR_ = inR[len - 1];
+    return acc;
   }
 
   // Pass 2: output = reduced + dryGain * input, both channels of a frame read before either
@@ -268,9 +361,11 @@ class Kernel {
                       inverseQuantScale_);
   }
 
+  template <bool kInRange>
   D reduceWide(D source) const {
-    return W::mul(W::mul(W::truncate(W::mul(quantScaleWide_, source)), wetGainWide_),
-                  inverseQuantScaleWide_);
+    const D scaled = W::mul(quantScaleWide_, source);
+    const D q = kInRange ? W::truncateInRange(scaled) : W::truncate(scaled);
+    return W::mul(W::mul(q, wetGainWide_), inverseQuantScaleWide_);
   }
 
   // kWidth samples from p, of which only `count` exist (the rest read as 0).
@@ -286,9 +381,15 @@ class Kernel {
     for (int32_t i = 0; i < count; i += kWidth) W::storeu(p + i, value);
   }
 
-  static bool hasNegativeZero(__m128 pair) {
-    const __m128i negativeZero = _mm_castps_si128(_mm_set1_ps(-0.0f));
-    return (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(pair), negativeZero)) & 0xFF) != 0;
+  // Whether either of the pair's first two floats is -0 or subnormal (exponent bits 0, not
+  // +0). Tested on the bits: under denormals-are-zero a float comparison would see 0.
+  static bool signedOrSubnormalZero(__m128 pair) {
+    const __m128i bits = _mm_castps_si128(pair);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i exponentZero =
+        _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7F800000)), zero);
+    const __m128i unusual = _mm_andnot_si128(_mm_cmpeq_epi32(bits, zero), exponentZero);
+    return (_mm_movemask_ps(_mm_castsi128_ps(unusual)) & 3) != 0;
   }
 
   const int32_t holdLength_;
@@ -296,9 +397,12 @@ class Kernel {
   const __m128d quantScale_, inverseQuantScale_, wetGain_;
   const D quantScaleWide_, inverseQuantScaleWide_, wetGainWide_, dryGainWide_;
   const double dryGain_;
+  const double quantScaleValue_;
+  const bool scaleUsable_;
   const bool zeroStepKeeps_;
   int32_t counter_;
-  float heldL_, heldR_, prevL_, prevR_, accL_, accR_;
+  float heldL_, heldR_, prevL_, prevR_;
+  float accL_, accR_;  // kept in a register while a chunk runs
 };
 
 template <class W, ReductionMode kMode>

@@ -16,6 +16,9 @@ inline __m128d truncatePair(__m128d x) {
   return _mm_or_pd(_mm_and_pd(truncated, keep), _mm_and_pd(high, max));
 }
 
+// Finite and inside the int32 range: the conversion alone.
+inline __m128d truncatePairInRange(__m128d x) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)); }
+
 struct Wide {
   using D = __m128d;
   static constexpr int32_t kWidth = 2;
@@ -26,6 +29,7 @@ struct Wide {
   static D sub(D a, D b) { return _mm_sub_pd(a, b); }
   static D mul(D a, D b) { return _mm_mul_pd(a, b); }
   static D truncate(D v) { return truncatePair(v); }
+  static D truncateInRange(D v) { return truncatePairInRange(v); }
   static D countdown(double c) { return _mm_set_pd(c - 1.0, c); }
   // Two floats move as one 64-bit integer load or store (the __m128i type may alias).
   static __m128 twoFloats(const float* p) {

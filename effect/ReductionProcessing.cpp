@@ -152,6 +152,13 @@ bool kernelsTake(float* const* inputs, float* const* outputs, int32_t frames) {
 
 ReductionKernel selectedReductionKernel() { return kSelectedKernel; }
 
+const char* selectedReductionKernelName() {
+#if defined(BRAKKEL_HAS_AVX2_KERNEL)
+  if (kSelectedKernel == reductionKernelAvx2) return "avx2";
+#endif
+  return "sse2";
+}
+
 void processReductionBlockReference(ReductionState& state, const ReductionBlockValues& values,
                                     float* const* inputs, float* const* outputs,
                                     int32_t frames, bool adding) {

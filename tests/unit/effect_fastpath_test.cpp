@@ -246,3 +246,53 @@ TEST(FastPath, TruncationEdgesMatchTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Accumulator states a fresh instance never reaches (-0, subnormal, non-finite), set
+// directly: the kernels must not rely on their absence, with or without
+// denormals-are-zero (under which a subnormal reads as a zero of its sign).
+TEST(FastPath, UnusualAccumulatorStatesMatchTheReference) {
+  const float inputs[] = {-1e-5f, 1e-5f, 0.0f, -0.0f, 0.3f, -0.3f, -2e-5f, 1e-40f};
+  const size_t n = sizeof inputs / sizeof inputs[0];
+  for (const Path& path : paths()) {
+    for (float acc : {-0.0f, -1e-40f, 1e-40f, kNaN, kInf, -kInf}) {
+      for (float mode : {2.0f / 3.0f, 1.0f}) {
+        for (float divider : {0.0f, 0.22f}) {
+          for (bool guarded : {false, true}) {
+            const ReductionBlockValues values = deriveBlockValues(mode, 0.5f, divider, 1.0f, 0.0f);
+            ReductionState expectedState;
+            expectedState.accumulatorLeft = acc;
+            expectedState.accumulatorRight = -acc;
+            expectedState.heldLeft = expectedState.heldRight = 1e-5f;
+            ReductionState actualState = expectedState;
+            std::vector<float> inL(inputs, inputs + n), inR(inL.rbegin(), inL.rend());
+            std::vector<float> expL(n), expR(n), actL(n), actR(n);
+            float* in[2] = {inL.data(), inR.data()};
+            float* exp[2] = {expL.data(), expR.data()};
+            float* act[2] = {actL.data(), actR.data()};
+            const auto runBoth = [&] {
+              processReductionBlockReference(expectedState, values, in, exp, static_cast<int32_t>(n), false);
+              runPath(path, actualState, values, {{in[0], in[1]}, {act[0], act[1]}}, static_cast<int32_t>(n), false);
+            };
+            if (guarded) {
+              const FloatingPointGuard guard;
+              runBoth();
+            } else {
+              runBoth();
+            }
+            for (size_t i = 0; i < n; ++i) {
+              ASSERT_TRUE(sameFloat(expL[i], actL[i]) && sameFloat(expR[i], actR[i]))
+                  << path.name << " accumulator " << acc << " mode " << mode << " divider "
+                  << divider << " guarded " << guarded << " frame " << i;
+            }
+            ASSERT_TRUE(sameState(expectedState, actualState))
+                << path.name << " accumulator " << acc << " mode " << mode << " guarded " << guarded;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
