@@ -113,47 +113,62 @@ class Kernel {
   }
 
   // kInRange: the delta chain cannot leave the int32 range nor meet NaN in this chunk.
+  // The captures {heldL, heldR, prevL, prevR}, the counter and the accumulators live in
+  // registers while the chunk runs: going through memory, a pair of floats stored one by
+  // one and loaded as one would stall on every capture.
   template <ReductionMode kMode, bool kInRange>
   __m128 reduceChunkWith(const float* inL, const float* inR, int32_t len, __m128 acc,
                          double* redL, double* redR) {
+    __m128 captures = _mm_setr_ps(heldL_, heldR_, prevL_, prevR_);
+    int32_t counter = counter_;
     int32_t n = 0;
     while (n < len) {
       int32_t c;  // the counter's value in frame n
-      if (counter_ <= 1) {  // the counter reaches 0 in this frame: a capture
+      if (counter <= 1) {  // the counter reaches 0 in this frame: a capture
         if (holdLength_ == 1) {
           // Every remaining frame is a capture.
-          acc = everyFrame<kMode, kInRange>(inL, inR, n, len, acc, redL, redR);
-          counter_ = 1;
-          return acc;
+          acc = everyFrame<kMode, kInRange>(inL, inR, n, len, acc, captures, redL, redR);
+          counter = 1;
+          break;
         }
-        if (isRamp(kMode)) {
-          prevL_ = heldL_;
-          prevR_ = heldR_;
-        }
-        heldL_ = inL[n];
-        heldR_ = inR[n];
+        const __m128 frame = _mm_unpacklo_ps(_mm_load_ss(inL + n), _mm_load_ss(inR + n));
+        // The ramp modes move the held capture to the previous one.
+        captures = isRamp(kMode) ? _mm_movelh_ps(frame, captures)
+                                 : _mm_shuffle_ps(frame, captures, _MM_SHUFFLE(3, 2, 1, 0));
         c = holdLength_;
       } else {
-        c = counter_ - 1;
+        c = counter - 1;
       }
       // Frames n .. n + run - 1 count c, c - 1, ... and capture nothing.
       const int32_t run = c < len - n ? c : len - n;
       if (kMode == ReductionMode::hold) {
-        holdRun(n, run, redL, redR);
+        holdRun(n, run, captures, redL, redR);
       } else if (kMode == ReductionMode::ramp) {
-        if (rampInRange(c)) {
-          rampRun<true>(n, run, c, redL, redR);
+        if (rampInRange(c, captures)) {
+          rampRun<true>(n, run, c, captures, redL, redR);
         } else {
-          rampRun<false>(n, run, c, redL, redR);
+          rampRun<false>(n, run, c, captures, redL, redR);
         }
       } else {
-        acc = deltaRun<isRamp(kMode), kInRange>(n, run, c, acc, redL, redR);
+        acc = deltaRun<isRamp(kMode), kInRange>(n, run, c, acc, captures, redL, redR);
       }
-      counter_ = c - run + 1;
+      counter = c - run + 1;
       n += run;
     }
+    counter_ = counter;
+    heldL_ = _mm_cvtss_f32(captures);
+    heldR_ = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 1));
+    prevL_ = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 2));
+    prevR_ = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 3));
     return acc;
   }
+
+  static __m128d heldPair(__m128 captures) { return _mm_cvtps_pd(captures); }
+  static __m128d previousPair(__m128 captures) {
+    return _mm_cvtps_pd(_mm_movehl_ps(captures, captures));
+  }
+  static double low(__m128d pair) { return _mm_cvtsd_f64(pair); }
+  static double high(__m128d pair) { return _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)); }
 
   // Largest magnitude among the chunk's inputs, the captures and the accumulators, with
   // how far a ramp may reach beyond its two captures (a fraction above 1 after a change of
@@ -200,36 +215,33 @@ class Kernel {
   }
 
   // Whether the signal ramp of a run whose counter starts at c stays inside the int32 range
-  // (with a wide margin for rounding) and away from NaN.
-  bool rampInRange(int32_t c) const {
-    const double a = magnitude(heldL_), b = magnitude(heldR_);
-    const double x = magnitude(prevL_), y = magnitude(prevR_);
-    const double largest = (a > b ? a : b) > (x > y ? x : y) ? (a > b ? a : b) : (x > y ? x : y);
-    const double bound = largest * reach(c);
-    // NaN fails both tests.
-    return bound < 1e30 && quantScaleValue_ * bound < 1073741824.0;  // 2^30
-  }
-
-  static double magnitude(float v) {
-    const double d = v;
-    return d < 0.0 ? -d : (d >= 0.0 ? d : 2e30);  // NaN counts as out of range
+  // (with a wide margin for rounding) and away from NaN. Branch-free on the samples, whose
+  // signs a branch would keep guessing wrong.
+  bool rampInRange(int32_t c, __m128 captures) const {
+    __m128 largest = _mm_andnot_ps(_mm_set1_ps(-0.0f), captures);
+    largest = _mm_max_ps(largest, _mm_movehl_ps(largest, largest));
+    largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, 1));
+    const double bound = static_cast<double>(_mm_cvtss_f32(largest)) * reach(c);
+    const bool ordered = _mm_movemask_ps(_mm_cmpunord_ps(captures, captures)) == 0;
+    return ordered & (bound < 1e30) & (quantScaleValue_ * bound < 1073741824.0);  // 2^30
   }
 
   // Signal modes, one capture: the same value for every frame of the run.
-  void holdRun(int32_t n, int32_t run, double* redL, double* redR) {
-    const __m128d reduced = reducePair(pairOf(heldL_, heldR_));
-    fill(redL + n, run, W::set1(_mm_cvtsd_f64(reduced)));
-    fill(redR + n, run, W::set1(_mm_cvtsd_f64(_mm_unpackhi_pd(reduced, reduced))));
+  void holdRun(int32_t n, int32_t run, __m128 captures, double* redL, double* redR) {
+    const __m128d reduced = reducePair(heldPair(captures));
+    fill(redL + n, run, W::set1(low(reduced)));
+    fill(redR + n, run, W::set1(high(reduced)));
   }
 
   // Signal modes, a line between two captures: kWidth frames per step and channel.
   template <bool kInRange>
-  void rampRun(int32_t n, int32_t run, int32_t c, double* redL, double* redR) {
+  void rampRun(int32_t n, int32_t run, int32_t c, __m128 captures, double* redL, double* redR) {
     const D one = W::set1(1.0);
     const D step = W::set1(static_cast<double>(kWidth));
     const D inverse = W::set1(inverseHoldLength_);
-    const D heldL = W::set1(heldL_), heldR = W::set1(heldR_);
-    const D prevL = W::set1(prevL_), prevR = W::set1(prevR_);
+    const __m128d held = heldPair(captures), prev = previousPair(captures);
+    const D heldL = W::set1(low(held)), heldR = W::set1(high(held));
+    const D prevL = W::set1(low(prev)), prevR = W::set1(high(prev));
     D counter = W::countdown(static_cast<double>(c));
     for (int32_t i = 0; i < run; i += kWidth) {
       const D fraction = W::mul(counter, inverse);
@@ -244,9 +256,10 @@ class Kernel {
 
   // Delta modes: the accumulator chain, both channels in one register.
   template <bool kRamp, bool kInRange>
-  __m128 deltaRun(int32_t n, int32_t run, int32_t c, __m128 acc, double* redL, double* redR) {
+  __m128 deltaRun(int32_t n, int32_t run, int32_t c, __m128 acc, __m128 captures, double* redL,
+                  double* redR) {
     __m128d accWide = _mm_cvtps_pd(acc);
-    const __m128d held = pairOf(heldL_, heldR_), prev = pairOf(prevL_, prevR_);
+    const __m128d held = heldPair(captures), prev = previousPair(captures);
     for (int32_t i = 0; i < run; ++i) {
       __m128d source = held;
       if (kRamp) {
@@ -260,8 +273,8 @@ class Kernel {
         // and with the same source it keeps it for the rest of the held capture. (Adding
         // +0 turns -0 into +0, and so a subnormal read as -0 under denormals-are-zero.)
         const __m128d reduced = _mm_mul_pd(accWide, wetGain_);
-        fill(redL + n + i, run - i, W::set1(_mm_cvtsd_f64(reduced)));
-        fill(redR + n + i, run - i, W::set1(_mm_cvtsd_f64(_mm_unpackhi_pd(reduced, reduced))));
+        fill(redL + n + i, run - i, W::set1(low(reduced)));
+        fill(redR + n + i, run - i, W::set1(high(reduced)));
         break;
       }
       acc = step<kInRange>(scaled, accWide);
@@ -283,14 +296,14 @@ class Kernel {
   // Hold length 1 from a capture in frame n: every frame to the end of the chunk is one.
   template <ReductionMode kMode, bool kInRange>
   __m128 everyFrame(const float* inL, const float* inR, int32_t n, int32_t len, __m128 acc,
-                    double* redL, double* redR) {
+                    __m128& captures, double* redL, double* redR) {
     // The counter reads 1 in every frame.
     const double fraction = 1.0 * inverseHoldLength_;
-    const float firstPrevL = heldL_, firstPrevR = heldR_;
+    const __m128d firstPrev = heldPair(captures);
     if (isDelta(kMode)) {
       __m128d accWide = _mm_cvtps_pd(acc);
       const __m128d rest = _mm_set1_pd(1.0 - fraction), part = _mm_set1_pd(fraction);
-      __m128d prev = pairOf(firstPrevL, firstPrevR);
+      __m128d prev = firstPrev;
       for (int32_t k = n; k < len; ++k) {
         const __m128d held = pairOf(inL[k], inR[k]);
         __m128d source = held;
@@ -309,7 +322,7 @@ class Kernel {
       // The first frame's previous capture is the held one, the others' the frame before.
       const __m128d first = reducePair(
           _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - fraction), pairOf(inL[n], inR[n])),
-                     _mm_mul_pd(_mm_set1_pd(fraction), pairOf(firstPrevL, firstPrevR))));
+                     _mm_mul_pd(_mm_set1_pd(fraction), firstPrev)));
       _mm_storel_pd(redL + n, first);
       _mm_storeh_pd(redR + n, first);
       for (int32_t k = n + 1; k < len; k += kWidth) {
@@ -326,12 +339,15 @@ class Kernel {
         W::storeu(redR + k, reduceWide<false>(loadInput(inR + k, count)));
       }
     }
-    if (isRamp(kMode)) {
-      prevL_ = len - 1 > n ? inL[len - 2] : firstPrevL;
-      prevR_ = len - 1 > n ? inR[len - 2] : firstPrevR;
+    const __m128 last = _mm_unpacklo_ps(_mm_load_ss(inL + len - 1), _mm_load_ss(inR + len - 1));
+    if (!isRamp(kMode)) {
+      captures = _mm_shuffle_ps(last, captures, _MM_SHUFFLE(3, 2, 1, 0));
+    } else if (len - 1 > n) {
+      captures = _mm_movelh_ps(
+          last, _mm_unpacklo_ps(_mm_load_ss(inL + len - 2), _mm_load_ss(inR + len - 2)));
+    } else {
+      captures = _mm_movelh_ps(last, captures);  // the held capture became the previous one
     }
-    heldL_ = inL[len - 1];
-    heldR_ = inR[len - 1];
     return acc;
   }
 
