@@ -1,0 +1,90 @@
+// The platform seam under Canvas, OffscreenCanvas and Bitmap: the handful of functions each
+// back-end implements (gui/platform/win32/ with GDI, gui/platform/headless/ in software).
+// The toolkit logic above it (offsets, font rules, alignment, indent, reference counts,
+// the lazily built mask, missing images) is written once, in gui/.
+//
+// Coordinates here are device coordinates: the canvas has already added its offset. Rects
+// handed to fillRect, drawText and the block operations have exclusive right and bottom.
+// Every function accepts a null device context and then does nothing.
+#pragma once
+
+#include <stdint.h>
+
+#include "gui/Canvas.h"
+#include "gui/Geometry.h"
+
+namespace backend {
+
+// ---- canvas ---------------------------------------------------------------------------
+
+// The drawing objects of one canvas: pen, brush and font it made, and what it found.
+CanvasObjects* createCanvasObjects();
+// Records the objects selected in the device context (to put back later) and sets its
+// background mode to transparent.
+void adoptDeviceContext(DeviceContext dc, CanvasObjects* objects);
+// Puts back the recorded objects, if any, deletes the ones made, frees objects.
+void destroyCanvasObjects(DeviceContext dc, CanvasObjects* objects);
+
+// Top-left corner of the window on the screen; (0, 0) for a null window.
+Point windowScreenOrigin(WindowHandle window);
+
+// Makes and selects a pen; the old pen of this canvas is deleted after the new one is in.
+void setPen(DeviceContext dc, CanvasObjects* objects, LineStyle style, int32_t width, Color color);
+// Sets the background colour (behind opaque text and in the gaps of dotted lines while the
+// background mode is opaque), then makes and selects a solid brush. False, with the
+// previous brush still selected, when the brush cannot be made.
+bool setFill(DeviceContext dc, CanvasObjects* objects, Color color);
+void setTextColor(DeviceContext dc, CanvasObjects* objects, Color color);
+void setFont(DeviceContext dc, CanvasObjects* objects, const FontRequest& font);
+
+void moveTo(DeviceContext dc, CanvasObjects* objects, Point p);
+// Current pen, end point excluded; the end becomes the current position.
+void lineTo(DeviceContext dc, CanvasObjects* objects, Point p);
+// The window-system rectangle [l, r) x [t, b) with the current brush, the null pen
+// selected around it.
+void fillRect(DeviceContext dc, CanvasObjects* objects, const Rect& r);
+// One line, vertically centred in box and clipped to it; alignment 0 left (no indent here),
+// 1 centred, 2 right; no prefix processing. opaque fills the text cell with the background
+// colour. Leaves the background mode transparent.
+void drawText(DeviceContext dc, CanvasObjects* objects, const char* text, const Rect& box,
+              bool opaque, int32_t alignment);
+
+MouseState mouseState();
+Point cursorScreenPosition();
+
+// Copies colours (red lowest, alpha 0) of area into out; outside the surface reads 0.
+bool readPixels(DeviceContext dc, const Rect& area, uint32_t* out);
+
+// ---- off-screen canvas ----------------------------------------------------------------
+
+// A memory device context holding a bitmap of width by height in the display's format.
+// Null when it cannot be made; *dc is its device context.
+OffscreenStore* createOffscreen(int32_t width, int32_t height, DeviceContext* dc);
+// Deselects the bitmap, deletes the device context, and the bitmap when owned.
+void destroyOffscreen(OffscreenStore* store, bool ownsBitmap);
+// Plain block copy of w by h pixels.
+void copyBlock(DeviceContext destination, Point to, DeviceContext source, Point from, int32_t w,
+               int32_t h);
+
+// ---- bitmaps --------------------------------------------------------------------------
+
+struct Image;
+struct Mask;
+
+// The bitmap resource numbered resourceId (low 16 bits) of this module, or null.
+Image* loadImage(int32_t resourceId, int32_t* width, int32_t* height);
+void destroyImage(Image* image);
+// 1 where the image has exactly the red, green and blue of transparent.
+Mask* createMask(DeviceContext dc, Image* image, Color transparent);
+void destroyMask(Mask* mask);
+
+// Blocks of w by h from the image at from to the device context at to, unscaled.
+void drawImage(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, Point from);
+// Destination pixels whose mask bit is 1 keep what they had; the destination is written once.
+void drawImageTransparent(DeviceContext dc, Image* image, Mask* mask, Point to, int32_t w,
+                          int32_t h, Point from);
+// Each channel: (source * alpha + destination * (255 - alpha)) / 255, rounded.
+void drawImageBlended(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, Point from,
+                      uint8_t alpha);
+
+}  // namespace backend
