@@ -4,7 +4,7 @@ WIN32 := build/win32
 JOBS ?= $(shell nproc)
 CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo clean bench
+.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo clean bench bench-wine
 
 all: native win32
 
@@ -45,9 +45,19 @@ test: native win32 asan tsan fuzz-build
 demo: native win32
 	@bash scripts/demo
 
-# Speed, measured natively; never part of make test.
-bench: native
+# Speed, measured natively; never part of make test. The peers that bench-compare and the
+# whole-file render measure us against are installed first (scripts/bootstrap-bench.sh), so
+# the build finds the LADSPA header. Run it on an otherwise idle machine.
+bench:
+	@bash scripts/bootstrap-bench.sh
+	@$(MAKE) --no-print-directory native
 	@$(NATIVE)/bench-process
+	@$(NATIVE)/bench-compare
+	@bash bench/compare/render-file.sh $(NATIVE)
+
+# bench-compare's table for the DLL under Wine (our rows; the peers are Linux libraries).
+bench-wine: win32
+	@scripts/wine-run $(WIN32)/bench-compare.exe; status=$$?; scripts/wine-run --stop; exit $$status
 
 clean:
 	rm -rf build out

@@ -9,7 +9,9 @@
 //              sample rate (hold length 1) and at a sixth of it
 //   bound      the serial chain of the delta modes and nothing else: subtract, scale,
 //              truncate, back to double, scale, add, round to float, per frame and channel
-//              (packed: both channels in one register, as the kernels do; scalar: plain C++)
+//              (packed: both channels in one register, as the kernels do; scalar: plain C++;
+//              rounding: packed with the AVX2 kernel's truncation, where the CPU has it);
+//              the ratios use the fastest of them
 //   baseline   processReductionBlockReference, the plain per-frame loop, called directly
 // and the ratios of each brakkel row to the decimator (the full-rate one for hold length 1,
 // the sixth for the others), to the tighter of the two bounds and to the baseline, with the
@@ -18,7 +20,7 @@
 //
 // The signal is white noise of amplitude 0.5 on both channels (independent), the same for
 // every row. The Windows build has no LADSPA rows.
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -132,6 +134,29 @@ void chainPacked(const float* inL, const float* inR, float* outL, float* outR, i
   _mm_store_ss(state, acc);
   _mm_store_ss(state + 1, _mm_shuffle_ps(acc, acc, 1));
 }
+
+#if defined(BRAKKEL_HAS_AVX2_KERNEL)
+// The AVX2 kernel's chain: rounding toward zero in the double domain, one instruction where
+// the conversion there and back takes two.
+__attribute__((target("avx2"))) void chainRounding(const float* inL, const float* inR,
+                                                   float* outL, float* outR, int32_t frames,
+                                                   float* state, const ChainParameters& p) {
+  const __m128d scale = _mm_set1_pd(p.quantScale), step = _mm_set1_pd(p.inverseQuantScale);
+  __m128 acc = _mm_setr_ps(state[0], state[1], 0.0f, 0.0f);
+  __m128d accD = _mm_cvtps_pd(acc);
+  for (int32_t i = 0; i < frames; ++i) {
+    const __m128d source = _mm_set_pd(inR[i], inL[i]);
+    const __m128d q = _mm_round_pd(_mm_mul_pd(scale, _mm_sub_pd(source, accD)),
+                                   _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    acc = _mm_cvtpd_ps(_mm_add_pd(accD, _mm_mul_pd(q, step)));
+    accD = _mm_cvtps_pd(acc);
+    _mm_store_ss(outL + i, acc);
+    _mm_store_ss(outR + i, _mm_shuffle_ps(acc, acc, 1));
+  }
+  _mm_store_ss(state, acc);
+  _mm_store_ss(state + 1, _mm_shuffle_ps(acc, acc, 1));
+}
+#endif
 
 void chainScalar(const float* inL, const float* inR, float* outL, float* outR, int32_t frames,
                  float* state, const ChainParameters& p) {
@@ -338,7 +363,7 @@ int main(int argc, char** argv) {
 #endif
 
   const ChainParameters chain = chainParameters();
-  static float chainStates[2][2] = {{0, 0}, {0, 0}};
+  static float chainStates[3][2] = {{0, 0}, {0, 0}, {0, 0}};
   rows.push_back(Row{"bound", "chain bound, packed", -1, 1,
                      [&chain](float** in, float** out, int32_t n) {
                        chainPacked(in[0], in[1], out[0], out[1], n, chainStates[0], chain);
@@ -349,6 +374,15 @@ int main(int argc, char** argv) {
                        chainScalar(in[0], in[1], out[0], out[1], n, chainStates[1], chain);
                      },
                      {}});
+#if defined(BRAKKEL_HAS_AVX2_KERNEL)
+  if (__builtin_cpu_supports("avx2")) {
+    rows.push_back(Row{"bound", "chain bound, rounding", -1, 1,
+                       [&chain](float** in, float** out, int32_t n) {
+                         chainRounding(in[0], in[1], out[0], out[1], n, chainStates[2], chain);
+                       },
+                       {}});
+  }
+#endif
 
   for (int mode = 0; mode < 4; ++mode) {
     for (int hold : kHolds) {
