@@ -23,3 +23,9 @@ if(BRAKKEL_PRIMARY_TREE AND BRAKKEL_WIN32_TREE)
   set_tests_properties(effect.native_and_windows_bit_identical PROPERTIES
     FIXTURES_REQUIRED wine LABELS wine)
 endif()
+
+# No heap call and no lock while processing: replaces the allocation functions, so it is a
+# program of its own.
+brakkel_add_test(effect_allocation_test
+  SOURCES unit/effect_allocation_test.cpp
+  LIBRARIES brakkel_effect ${CMAKE_DL_LIBS})
