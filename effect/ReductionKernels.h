@@ -34,10 +34,11 @@ void reductionKernelSse2(ReductionState& state, const ReductionBlockValues& valu
                          const float* inL, const float* inR, float* outL, float* outR,
                          int32_t frames, bool adding);
 
-#if defined(__x86_64__) && !defined(_WIN32)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define BRAKKEL_HAS_AVX2_KERNEL 1
 // AVX2: four doubles per instruction and a shorter truncation on the delta chain. Only on
-// processors that report AVX2 (chosen at run time).
+// processors (and systems) that report AVX2, chosen at run time. The i686 compilers
+// realign the stack where 32-byte spills need it (-mstackrealign is their default).
 void reductionKernelAvx2(ReductionState& state, const ReductionBlockValues& values,
                          const float* inL, const float* inR, float* outL, float* outR,
                          int32_t frames, bool adding);
