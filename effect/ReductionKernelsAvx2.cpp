@@ -52,8 +52,12 @@ struct Wide {
     const D keep = _mm256_andnot_pd(high, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
     return _mm256_or_pd(_mm256_and_pd(truncated, keep), _mm256_and_pd(high, max));
   }
-  // Gives +0 for values in (-1, 0), as the reference does: a signal mode's -0 could show.
-  static D truncateInRange(D x) { return _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)); }
+  // Adding +0 turns the rounding's -0 for values in (-1, 0) into the reference's +0 (a
+  // signal mode's -0 could show in the output) and leaves every other value as it is.
+  static D truncateInRange(D x) {
+    return _mm256_add_pd(_mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+                         _mm256_setzero_pd());
+  }
   static D countdown(double c) { return _mm256_set_pd(c - 3.0, c - 2.0, c - 1.0, c); }
   static D loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
   template <bool kAdding>
