@@ -6,16 +6,18 @@
 //   1. the reduced signal of every frame, per channel, into a scratch buffer of doubles.
 //      This walks the chunk one hold period at a time: a held capture is quantised once
 //      per period, not once per frame; a ramp is quantised several frames per instruction;
-//      the delta accumulators of both channels step together, and in the held delta mode
-//      they stop stepping once the accumulator no longer moves (the rest of the period
-//      would repeat the same step bit for bit).
+//      the delta accumulators of both channels step together in one register, and in the
+//      held delta mode they stop stepping at the first step that truncates to zero (with
+//      the same source, every later step of the period would too).
 //   2. output = reduced + dryGain * input for both channels, several frames per
 //      instruction, stored or added.
 // Pass 1 reads only inputs and pass 2 reads every input of a frame before it writes that
 // frame's outputs, so an output buffer may be the input buffer of either channel.
 //
 // Conversions to an integer give what truncateToInt32 gives (saturating, NaN to 0); all
-// other steps are the reference's IEEE operations on the same operands.
+// other steps are the reference's IEEE operations on the same operands. Where a chunk (delta
+// modes) or a hold period (signal ramps) provably stays finite and inside the int32 range,
+// the truncation drops its saturation fix-ups, which shortens the delta chain.
 #pragma once
 
 #include <stdint.h>
