@@ -1,6 +1,9 @@
 #include "effect/ReductionProcessing.h"
 
 #include <math.h>
+#include <string.h>
+
+#include <atomic>
 
 #include "effect/ReductionKernels.h"
 #include "host/Numeric.h"
@@ -19,12 +22,50 @@ int32_t holdLengthOf(float dividerValue) {
   return length < 1 ? 1 : length;
 }
 
+namespace {
+
+float quantScaleFromPow(float depthValue) {
+  return static_cast<float>(pow(2.0, static_cast<double>(depthValue) * 24.0));
+}
+
+uint64_t scaleEntry(float depthValue, float quantScale) {
+  uint32_t key, value;
+  memcpy(&key, &depthValue, sizeof key);
+  memcpy(&value, &quantScale, sizeof value);
+  return static_cast<uint64_t>(key) << 32 | value;
+}
+
+// pow is the costliest step of a block (over 100 ns with some C libraries, more than a
+// block of 64 frames takes), and the depth seldom changes from one block to the next. So
+// the latest {depth bits, quantScale bits} stays in one lock-free word shared by every
+// instance: a hit gives exactly what pow gave for the same bits, and a miss (another depth,
+// another instance's entry) only means calling pow again.
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the processing takes no lock");
+std::atomic<uint64_t> gLatestScale{scaleEntry(0.0f, quantScaleFromPow(0.0f))};
+
+float quantScaleOf(float depthValue) {
+  uint32_t key;
+  memcpy(&key, &depthValue, sizeof key);
+  const uint64_t entry = gLatestScale.load(std::memory_order_relaxed);
+  if (static_cast<uint32_t>(entry >> 32) == key) {
+    const uint32_t value = static_cast<uint32_t>(entry);
+    float scale;
+    memcpy(&scale, &value, sizeof scale);
+    return scale;
+  }
+  const float scale = quantScaleFromPow(depthValue);
+  gLatestScale.store(scaleEntry(depthValue, scale), std::memory_order_relaxed);
+  return scale;
+}
+
+}  // namespace
+
 ReductionBlockValues deriveBlockValues(float modeValue, float depthValue, float dividerValue,
                                        float mixValue, float outputValue) {
   ReductionBlockValues v;
   v.holdLength = holdLengthOf(dividerValue);
   v.inverseHoldLength = static_cast<float>(1.0 / v.holdLength);
-  v.quantScale = static_cast<float>(pow(2.0, static_cast<double>(depthValue) * 24.0));
+  v.quantScale = quantScaleOf(depthValue);  // float(pow(2.0, depthValue * 24.0))
   v.inverseQuantScale = static_cast<float>(1.0 / static_cast<double>(v.quantScale));
   v.wetGain = static_cast<float>(static_cast<double>(mixValue) * outputValue);
   v.dryGain = static_cast<float>(static_cast<double>(outputValue) - v.wetGain);

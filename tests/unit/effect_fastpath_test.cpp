@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <math.h>
+
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "effect/FloatingPointGuard.h"
@@ -293,6 +296,35 @@ TEST(FastPath, UnusualAccumulatorStatesMatchTheReference) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The block's power of two is remembered from block to block; whatever came before, and
+// with two threads deriving different depths at once, it is what pow gives.
+TEST(FastPath, QuantScaleIsPowForEveryDepthWhateverCameBefore) {
+  const auto expected = [](float depth) {
+    return static_cast<float>(pow(2.0, static_cast<double>(depth) * 24.0));
+  };
+  const float depths[] = {0.5f, 0.5f, 0.3333333f, 0.5f, kNaN, kNaN, 1.0f, -0.0f, 0.0f,
+                          2.0f, 0.3333333f, 0.33333334f, -3.0f, 0.0f, 1e-45f, 0.0f};
+  for (float depth : depths) {
+    ASSERT_TRUE(sameFloat(deriveBlockValues(0, depth, 0, 1, 1).quantScale, expected(depth)))
+        << depth;
+  }
+  const auto derive = [&expected](float a, float b, bool* ok) {
+    for (int i = 0; i < 20000 && *ok; ++i) {
+      const float depth = i % 3 ? a : b;
+      *ok = sameFloat(deriveBlockValues(0, depth, 0, 1, 1).quantScale, expected(depth));
+    }
+  };
+  bool ok1 = true, ok2 = true;
+  std::thread t1(derive, 0.25f, 0.3333333f, &ok1), t2(derive, 0.7f, 0.5f, &ok2);
+  t1.join();
+  t2.join();
+  EXPECT_TRUE(ok1 && ok2);
 }
 
 }  // namespace
