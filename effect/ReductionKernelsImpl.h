@@ -54,7 +54,7 @@ class Kernel {
         dryGain_(v.dryGain),
         quantScaleValue_(v.quantScale),
         // 1 / quantScale is then a normal float, so a step never overshoots by more than
-        // a rounding (see chainInRange).
+        // a rounding (see chunkInRange).
         scaleUsable_(v.quantScale >= 0x1p-60f && v.quantScale <= 0x1p60f),
         // A step of zero leaves the accumulator as it is only when 0 * inverseQuantScale is
         // +0 (not NaN).
@@ -103,7 +103,9 @@ class Kernel {
                    double* redR) {
     // The accumulators stay in a register for the whole chunk.
     __m128 acc = _mm_setr_ps(accL_, accR_, 0.0f, 0.0f);
-    if (isDelta(kMode) && chainInRange(inL, inR, len, acc, isRamp(kMode))) {
+    // (Held captures of more than one frame are quantised once per period: no need.)
+    if ((kMode != ReductionMode::hold || holdLength_ == 1) &&
+        chunkInRange(inL, inR, len, acc, isRamp(kMode), isDelta(kMode))) {
       acc = reduceChunkWith<kMode, true>(inL, inR, len, acc, redL, redR);
     } else {
       acc = reduceChunkWith<kMode, false>(inL, inR, len, acc, redL, redR);
@@ -112,7 +114,8 @@ class Kernel {
     accR_ = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, 1));
   }
 
-  // kInRange: the delta chain cannot leave the int32 range nor meet NaN in this chunk.
+  // kInRange: no truncation of this chunk (delta chain or signal ramp) can leave the int32
+  // range or meet NaN.
   // The captures {heldL, heldR, prevL, prevR}, the counter and the accumulators live in
   // registers while the chunk runs: going through memory, a pair of floats stored one by
   // one and loaded as one would stall on every capture.
@@ -144,7 +147,7 @@ class Kernel {
       if (kMode == ReductionMode::hold) {
         holdRun(n, run, captures, redL, redR);
       } else if (kMode == ReductionMode::ramp) {
-        if (rampInRange(c, captures)) {
+        if (kInRange || rampInRange(c, captures)) {
           rampRun<true>(n, run, c, captures, redL, redR);
         } else {
           rampRun<false>(n, run, c, captures, redL, redR);
@@ -179,12 +182,13 @@ class Kernel {
   // infinity none meets NaN. An accumulator of -0 or a subnormal one (neither produced from
   // a zero state with a usable scale) goes the checked way too: the in-range truncation may
   // answer -0 for +0, and under denormals-are-zero a subnormal reads as a signed zero.
-  bool chainInRange(const float* inL, const float* inR, int32_t len, __m128 acc,
-                    bool ramp) const {
+  bool chunkInRange(const float* inL, const float* inR, int32_t len, __m128 acc, bool ramp,
+                    bool delta) const {
     if (!scaleUsable_) return false;
-    if (signedOrSubnormalZero(acc)) return false;
+    if (delta && signedOrSubnormalZero(acc)) return false;
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 accPair = _mm_movelh_ps(acc, _mm_setzero_ps());
+    // The signal modes leave the accumulators alone.
+    const __m128 accPair = delta ? _mm_movelh_ps(acc, _mm_setzero_ps()) : _mm_setzero_ps();
     const __m128 captures = _mm_setr_ps(heldL_, heldR_, prevL_, prevR_);
     __m128 largest = _mm_max_ps(_mm_andnot_ps(sign, accPair), _mm_andnot_ps(sign, captures));
     __m128 unordered = _mm_or_ps(_mm_cmpunord_ps(accPair, accPair), _mm_cmpunord_ps(captures, captures));
@@ -327,16 +331,16 @@ class Kernel {
       _mm_storeh_pd(redR + n, first);
       for (int32_t k = n + 1; k < len; k += kWidth) {
         const int32_t count = len - k < kWidth ? len - k : kWidth;
-        W::storeu(redL + k, reduceWide<false>(W::add(W::mul(rest, loadInput(inL + k, count)),
+        W::storeu(redL + k, reduceWide<kInRange>(W::add(W::mul(rest, loadInput(inL + k, count)),
                                                      W::mul(part, loadInput(inL + k - 1, count)))));
-        W::storeu(redR + k, reduceWide<false>(W::add(W::mul(rest, loadInput(inR + k, count)),
+        W::storeu(redR + k, reduceWide<kInRange>(W::add(W::mul(rest, loadInput(inR + k, count)),
                                                      W::mul(part, loadInput(inR + k - 1, count)))));
       }
     } else {
       for (int32_t k = n; k < len; k += kWidth) {
         const int32_t count = len - k < kWidth ? len - k : kWidth;
-        W::storeu(redL + k, reduceWide<false>(loadInput(inL + k, count)));
-        W::storeu(redR + k, reduceWide<false>(loadInput(inR + k, count)));
+        W::storeu(redL + k, reduceWide<kInRange>(loadInput(inL + k, count)));
+        W::storeu(redR + k, reduceWide<kInRange>(loadInput(inR + k, count)));
       }
     }
     const __m128 last = _mm_unpacklo_ps(_mm_load_ss(inL + len - 1), _mm_load_ss(inR + len - 1));
