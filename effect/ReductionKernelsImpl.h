@@ -19,8 +19,9 @@
 //   delta modes   accumulator = float(accumulator + double(trunc(quantScale *
 //                                 (source - accumulator))) * inverseQuantScale)
 //                 reduced = accumulator * wetGain
-//   ramp source   (1 - fraction) * held + fraction * previous, fraction = counter * inverseHoldLength
-//   output        float(reduced + dryGain * input), added to the output as a float
+//   ramp source   (1 - fraction) * held + fraction * previous, fraction = counter *
+//   inverseHoldLength output        float(reduced + dryGain * input), added to the output as a
+//   float
 // with float parameters and samples widened to double exactly.
 
 // Scratch of one chunk and the longest overrun a vector step makes past the end of a run.
@@ -99,8 +100,7 @@ class Kernel {
 
   // Pass 1: the reduced signal of frames [0, len) of the chunk into redL/redR.
   template <ReductionMode kMode>
-  void reduceChunk(const float* inL, const float* inR, int32_t len, double* redL,
-                   double* redR) {
+  void reduceChunk(const float* inL, const float* inR, int32_t len, double* redL, double* redR) {
     // The accumulators stay in a register for the whole chunk.
     __m128 acc = _mm_setr_ps(accL_, accR_, 0.0f, 0.0f);
     // (Held captures of more than one frame are quantised once per period: no need.)
@@ -120,13 +120,13 @@ class Kernel {
   // registers while the chunk runs: going through memory, a pair of floats stored one by
   // one and loaded as one would stall on every capture.
   template <ReductionMode kMode, bool kInRange>
-  __m128 reduceChunkWith(const float* inL, const float* inR, int32_t len, __m128 acc,
-                         double* redL, double* redR) {
+  __m128 reduceChunkWith(const float* inL, const float* inR, int32_t len, __m128 acc, double* redL,
+                         double* redR) {
     __m128 captures = _mm_setr_ps(heldL_, heldR_, prevL_, prevR_);
     int32_t counter = counter_;
     int32_t n = 0;
     while (n < len) {
-      int32_t c;  // the counter's value in frame n
+      int32_t c;           // the counter's value in frame n
       if (counter <= 1) {  // the counter reaches 0 in this frame: a capture
         if (holdLength_ == 1) {
           // Every remaining frame is a capture.
@@ -191,7 +191,8 @@ class Kernel {
     const __m128 accPair = delta ? _mm_movelh_ps(acc, _mm_setzero_ps()) : _mm_setzero_ps();
     const __m128 captures = _mm_setr_ps(heldL_, heldR_, prevL_, prevR_);
     __m128 largest = _mm_max_ps(_mm_andnot_ps(sign, accPair), _mm_andnot_ps(sign, captures));
-    __m128 unordered = _mm_or_ps(_mm_cmpunord_ps(accPair, accPair), _mm_cmpunord_ps(captures, captures));
+    __m128 unordered =
+        _mm_or_ps(_mm_cmpunord_ps(accPair, accPair), _mm_cmpunord_ps(captures, captures));
     int32_t i = 0;
     for (; i + 4 <= len; i += 4) {
       const __m128 l = _mm_loadu_ps(inL + i), r = _mm_loadu_ps(inR + i);
@@ -324,17 +325,19 @@ class Kernel {
     } else if (isRamp(kMode)) {
       const D rest = W::set1(1.0 - fraction), part = W::set1(fraction);
       // The first frame's previous capture is the held one, the others' the frame before.
-      const __m128d first = reducePair(
-          _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - fraction), pairOf(inL[n], inR[n])),
-                     _mm_mul_pd(_mm_set1_pd(fraction), firstPrev)));
+      const __m128d first =
+          reducePair(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - fraction), pairOf(inL[n], inR[n])),
+                                _mm_mul_pd(_mm_set1_pd(fraction), firstPrev)));
       _mm_storel_pd(redL + n, first);
       _mm_storeh_pd(redR + n, first);
       for (int32_t k = n + 1; k < len; k += kWidth) {
         const int32_t count = len - k < kWidth ? len - k : kWidth;
-        W::storeu(redL + k, reduceWide<kInRange>(W::add(W::mul(rest, loadInput(inL + k, count)),
-                                                     W::mul(part, loadInput(inL + k - 1, count)))));
-        W::storeu(redR + k, reduceWide<kInRange>(W::add(W::mul(rest, loadInput(inR + k, count)),
-                                                     W::mul(part, loadInput(inR + k - 1, count)))));
+        W::storeu(redL + k,
+                  reduceWide<kInRange>(W::add(W::mul(rest, loadInput(inL + k, count)),
+                                              W::mul(part, loadInput(inL + k - 1, count)))));
+        W::storeu(redR + k,
+                  reduceWide<kInRange>(W::add(W::mul(rest, loadInput(inR + k, count)),
+                                              W::mul(part, loadInput(inR + k - 1, count)))));
       }
     } else {
       for (int32_t k = n; k < len; k += kWidth) {

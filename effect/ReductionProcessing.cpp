@@ -153,10 +153,18 @@ template <bool kAdding>
 void runMode(ReductionState& s, const ReductionBlockValues& v, float* const* inputs,
              float* const* outputs, int32_t frames) {
   switch (static_cast<ReductionMode>(v.modeIndex)) {
-    case ReductionMode::hold: run<ReductionMode::hold, kAdding>(s, v, inputs, outputs, frames); break;
-    case ReductionMode::ramp: run<ReductionMode::ramp, kAdding>(s, v, inputs, outputs, frames); break;
-    case ReductionMode::deltaHold: run<ReductionMode::deltaHold, kAdding>(s, v, inputs, outputs, frames); break;
-    case ReductionMode::deltaRamp: run<ReductionMode::deltaRamp, kAdding>(s, v, inputs, outputs, frames); break;
+    case ReductionMode::hold:
+      run<ReductionMode::hold, kAdding>(s, v, inputs, outputs, frames);
+      break;
+    case ReductionMode::ramp:
+      run<ReductionMode::ramp, kAdding>(s, v, inputs, outputs, frames);
+      break;
+    case ReductionMode::deltaHold:
+      run<ReductionMode::deltaHold, kAdding>(s, v, inputs, outputs, frames);
+      break;
+    case ReductionMode::deltaRamp:
+      run<ReductionMode::deltaRamp, kAdding>(s, v, inputs, outputs, frames);
+      break;
   }
 }
 
@@ -201,8 +209,8 @@ const char* selectedReductionKernelName() {
 }
 
 void processReductionBlockReference(ReductionState& state, const ReductionBlockValues& values,
-                                    float* const* inputs, float* const* outputs,
-                                    int32_t frames, bool adding) {
+                                    float* const* inputs, float* const* outputs, int32_t frames,
+                                    bool adding) {
   if (values.modeIndex < 0 || values.modeIndex > 3) return;
   if (frames <= 0) return;
   if (adding) {

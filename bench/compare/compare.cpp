@@ -125,7 +125,8 @@ void chainPacked(const float* inL, const float* inR, float* outL, float* outR, i
   __m128d accD = _mm_cvtps_pd(acc);
   for (int32_t i = 0; i < frames; ++i) {
     const __m128d source = _mm_set_pd(inR[i], inL[i]);
-    const __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(scale, _mm_sub_pd(source, accD))));
+    const __m128d q =
+        _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(scale, _mm_sub_pd(source, accD))));
     acc = _mm_cvtpd_ps(_mm_add_pd(accD, _mm_mul_pd(q, step)));
     accD = _mm_cvtps_pd(acc);
     _mm_store_ss(outL + i, acc);
@@ -138,9 +139,9 @@ void chainPacked(const float* inL, const float* inR, float* outL, float* outR, i
 #if defined(BRAKKEL_HAS_AVX2_KERNEL)
 // The AVX2 kernel's chain: rounding toward zero in the double domain, one instruction where
 // the conversion there and back takes two.
-__attribute__((target("avx2"))) void chainRounding(const float* inL, const float* inR,
-                                                   float* outL, float* outR, int32_t frames,
-                                                   float* state, const ChainParameters& p) {
+__attribute__((target("avx2"))) void chainRounding(const float* inL, const float* inR, float* outL,
+                                                   float* outR, int32_t frames, float* state,
+                                                   const ChainParameters& p) {
   const __m128d scale = _mm_set1_pd(p.quantScale), step = _mm_set1_pd(p.inverseQuantScale);
   __m128 acc = _mm_setr_ps(state[0], state[1], 0.0f, 0.0f);
   __m128d accD = _mm_cvtps_pd(acc);
@@ -191,7 +192,8 @@ class Decimator {
       *error = dlerror();
       return false;
     }
-    const auto entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));
+    const auto entry =
+        reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));
     for (unsigned long i = 0; entry && (descriptor_ = entry(i)) != nullptr; ++i) {
       if (strcmp(descriptor_->Label, "decimator") == 0) return true;
     }
@@ -244,7 +246,8 @@ std::string cpuModel() {
   unsigned int regs[12];
   if (static_cast<unsigned int>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u) {
     for (unsigned int i = 0; i < 3; ++i) {
-      __get_cpuid(0x80000002u + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);
+      __get_cpuid(0x80000002u + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2],
+                  &regs[i * 4 + 3]);
     }
     std::string s(reinterpret_cast<const char*>(regs), sizeof regs);
     s = s.c_str();
@@ -364,19 +367,28 @@ int main(int argc, char** argv) {
 
   const ChainParameters chain = chainParameters();
   static float chainStates[3][2] = {{0, 0}, {0, 0}, {0, 0}};
-  rows.push_back(Row{"bound", "chain bound, packed", -1, 1,
+  rows.push_back(Row{"bound",
+                     "chain bound, packed",
+                     -1,
+                     1,
                      [&chain](float** in, float** out, int32_t n) {
                        chainPacked(in[0], in[1], out[0], out[1], n, chainStates[0], chain);
                      },
                      {}});
-  rows.push_back(Row{"bound", "chain bound, scalar", -1, 1,
+  rows.push_back(Row{"bound",
+                     "chain bound, scalar",
+                     -1,
+                     1,
                      [&chain](float** in, float** out, int32_t n) {
                        chainScalar(in[0], in[1], out[0], out[1], n, chainStates[1], chain);
                      },
                      {}});
 #if defined(BRAKKEL_HAS_AVX2_KERNEL)
   if (__builtin_cpu_supports("avx2")) {
-    rows.push_back(Row{"bound", "chain bound, rounding", -1, 1,
+    rows.push_back(Row{"bound",
+                       "chain bound, rounding",
+                       -1,
+                       1,
                        [&chain](float** in, float** out, int32_t n) {
                          chainRounding(in[0], in[1], out[0], out[1], n, chainStates[2], chain);
                        },
@@ -410,14 +422,16 @@ int main(int argc, char** argv) {
   const auto runOnce = [&](Row& row, int block) {
     const auto start = std::chrono::steady_clock::now();
     for (size_t pos = 0; pos < frames; pos += static_cast<size_t>(block)) {
-      const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), frames - pos));
+      const int32_t n =
+          static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), frames - pos));
       float* in[2] = {const_cast<float*>(signal.left.data() + pos),
                       const_cast<float*>(signal.right.data() + pos)};
       float* out[2] = {output.left.data() + pos, output.right.data() + pos};
       row.process(in, out, n);
     }
     const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / static_cast<double>(frames);
+    return std::chrono::duration<double, std::nano>(end - start).count() /
+           static_cast<double>(frames);
   };
 
   for (Row& row : rows) {  // warm-up: code, caches, the processor's clock
@@ -429,8 +443,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  printf("compare: %s; %zu stereo frames per repetition, median of %d; white noise, amplitude 0.5\n",
-         cpuModel().c_str(), frames, reps);
+  printf(
+      "compare: %s; %zu stereo frames per repetition, median of %d; white noise, amplitude 0.5\n",
+      cpuModel().c_str(), frames, reps);
   printf("brakkel: %s through processReplace; kernel %s\n", pluginPath.c_str(),
          selectedReductionKernelName());
   for (size_t b = 0; b < blockCount; ++b) {
@@ -457,11 +472,15 @@ int main(int argc, char** argv) {
           }
         }
         if (row.mode < 2) {
-          if (d > 0) snprintf(target, sizeof target, "<= 0.50 x decimator: %s", med[i] <= 0.5 * d ? "met" : "MISSED");
+          if (d > 0)
+            snprintf(target, sizeof target, "<= 0.50 x decimator: %s",
+                     med[i] <= 0.5 * d ? "met" : "MISSED");
         } else if (row.hold == 1) {
-          snprintf(target, sizeof target, "<= 1.25 x bound: %s", med[i] <= 1.25 * bound ? "met" : "MISSED");
+          snprintf(target, sizeof target, "<= 1.25 x bound: %s",
+                   med[i] <= 1.25 * bound ? "met" : "MISSED");
         } else if (d > 0) {
-          snprintf(target, sizeof target, "<= 1.00 x decimator: %s", med[i] <= d ? "met" : "MISSED");
+          snprintf(target, sizeof target, "<= 1.00 x decimator: %s",
+                   med[i] <= d ? "met" : "MISSED");
         }
       }
       printf("%-24s %9.3f %12s %10s %11s  %s\n", row.label.c_str(), med[i], dec, bnd, base, target);

@@ -6,9 +6,8 @@
 // NaN outputs are compared as "both NaN": which NaN payload survives an operation depends
 // on the operand order the compiler picks, which C++ leaves open.
 #include <gtest/gtest.h>
-#include <string.h>
-
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <limits>
@@ -31,16 +30,18 @@ bool sameFloat(float a, float b) {
 }
 
 ::testing::AssertionResult sameState(const ReductionState& a, const ReductionState& b) {
-  const float fa[6] = {a.heldLeft, a.heldRight, a.previousLeft, a.previousRight,
-                       a.accumulatorLeft, a.accumulatorRight};
-  const float fb[6] = {b.heldLeft, b.heldRight, b.previousLeft, b.previousRight,
-                       b.accumulatorLeft, b.accumulatorRight};
+  const float fa[6] = {a.heldLeft,      a.heldRight,       a.previousLeft,
+                       a.previousRight, a.accumulatorLeft, a.accumulatorRight};
+  const float fb[6] = {b.heldLeft,      b.heldRight,       b.previousLeft,
+                       b.previousRight, b.accumulatorLeft, b.accumulatorRight};
   if (a.holdCounter != b.holdCounter) {
-    return ::testing::AssertionFailure() << "holdCounter " << a.holdCounter << " vs " << b.holdCounter;
+    return ::testing::AssertionFailure()
+           << "holdCounter " << a.holdCounter << " vs " << b.holdCounter;
   }
   for (int i = 0; i < 6; ++i) {
     if (!sameFloat(fa[i], fb[i])) {
-      return ::testing::AssertionFailure() << "state field " << i << ": " << fa[i] << " vs " << fb[i];
+      return ::testing::AssertionFailure()
+             << "state field " << i << ": " << fa[i] << " vs " << fb[i];
     }
   }
   return ::testing::AssertionSuccess();
@@ -69,9 +70,9 @@ Buffers lay(Image& image, Layout layout) {
   switch (layout) {
     case Layout::separate: return {{a, b}, {c, d}};
     case Layout::inPlace: return {{a, b}, {a, b}};
-    case Layout::crossed: return {{a, b}, {b, a}};           // each output is the other input
-    case Layout::sharedInput: return {{a, a}, {c, d}};       // one mono buffer feeds both
-    case Layout::sharedOutput: return {{a, b}, {c, c}};      // both outputs land in one buffer
+    case Layout::crossed: return {{a, b}, {b, a}};          // each output is the other input
+    case Layout::sharedInput: return {{a, a}, {c, d}};      // one mono buffer feeds both
+    case Layout::sharedOutput: return {{a, b}, {c, c}};     // both outputs land in one buffer
     case Layout::shifted: return {{a, b}, {a + 1, b + 3}};  // overlapping, not the same
   }
   return {{a, b}, {c, d}};
@@ -79,9 +80,9 @@ Buffers lay(Image& image, Layout layout) {
 
 // Samples: mostly audio-like, some far beyond full scale, a few special values.
 float randomSample(std::mt19937& rng) {
-  static const float specials[] = {0.0f,    -0.0f,  kInf,    -kInf,    kNaN,    1e30f,  -1e30f,
-                                   128.0f,  -128.0f, 127.99999f, -128.00002f, 2e9f, -2e9f,
-                                   1e-40f,  -1e-40f, 1.0f,   -1.0f};
+  static const float specials[] = {0.0f,   -0.0f,  kInf,    -kInf,      kNaN,        1e30f,
+                                   -1e30f, 128.0f, -128.0f, 127.99999f, -128.00002f, 2e9f,
+                                   -2e9f,  1e-40f, -1e-40f, 1.0f,       -1.0f};
   const uint32_t pick = rng() % 1000;
   if (pick < 5) return specials[rng() % (sizeof specials / sizeof specials[0])];
   if (pick < 60) return std::uniform_real_distribution<float>(-300.0f, 300.0f)(rng);
@@ -102,7 +103,9 @@ Row randomRow(std::mt19937& rng) {
   static const float oddGains[] = {0.0f, 1.0f, -1.0f, 3.5f, kNaN, kInf, -0.0f};
   Row row;
   const uint32_t m = rng() % 20;
-  row.values[0] = m < 16 ? modes[m % 4] : (m < 19 ? unit(rng) : std::uniform_real_distribution<float>(-0.4f, 1.1f)(rng));
+  row.values[0] =
+      m < 16 ? modes[m % 4]
+             : (m < 19 ? unit(rng) : std::uniform_real_distribution<float>(-0.4f, 1.1f)(rng));
   row.values[1] = rng() % 5 == 0 ? oddDepths[rng() % 9] : unit(rng);
   row.values[2] = rng() % 5 == 0 ? oddDividers[rng() % 8] : unit(rng) * unit(rng);
   for (int p = 3; p < 5; ++p) row.values[p] = rng() % 8 == 0 ? oddGains[rng() % 7] : unit(rng);
@@ -158,7 +161,7 @@ void compareSession(const Path& path, uint32_t seed, bool guardedFloatingPoint) 
     }
     const ReductionBlockValues values = derive(programs[program]);
     const uint32_t sizePick = rng() % 10;
-    const int32_t frames = sizePick == 0   ? static_cast<int32_t>(rng() % 3)  // 0, 1 or 2
+    const int32_t frames = sizePick == 0  ? static_cast<int32_t>(rng() % 3)  // 0, 1 or 2
                            : sizePick < 4 ? static_cast<int32_t>(rng() % 16 + 1)
                                           : static_cast<int32_t>(rng() % 1000 + 1);
     const bool adding = rng() % 3 == 0;
@@ -173,7 +176,8 @@ void compareSession(const Path& path, uint32_t seed, bool guardedFloatingPoint) 
     const auto runBoth = [&] {
       // Kernels are not called for blocks without a mode or frames; the reference is not
       // either, then.
-      if (path.kernel == nullptr || (values.modeIndex >= 0 && values.modeIndex <= 3 && frames > 0)) {
+      if (path.kernel == nullptr ||
+          (values.modeIndex >= 0 && values.modeIndex <= 3 && frames > 0)) {
         processReductionBlockReference(expectedState, values, expectedBuffers.inputs,
                                        expectedBuffers.outputs, frames, adding);
       }
@@ -192,7 +196,8 @@ void compareSession(const Path& path, uint32_t seed, bool guardedFloatingPoint) 
           << adding << ", layout " << static_cast<int>(layout) << "): sample " << i << " "
           << expectedImage.memory[i] << " vs " << actualImage.memory[i];
     }
-    ASSERT_TRUE(sameState(expectedState, actualState)) << path.name << " seed " << seed << " block " << block;
+    ASSERT_TRUE(sameState(expectedState, actualState))
+        << path.name << " seed " << seed << " block " << block;
   }
 }
 
@@ -275,8 +280,10 @@ TEST(FastPath, UnusualAccumulatorStatesMatchTheReference) {
             float* exp[2] = {expL.data(), expR.data()};
             float* act[2] = {actL.data(), actR.data()};
             const auto runBoth = [&] {
-              processReductionBlockReference(expectedState, values, in, exp, static_cast<int32_t>(n), false);
-              runPath(path, actualState, values, {{in[0], in[1]}, {act[0], act[1]}}, static_cast<int32_t>(n), false);
+              processReductionBlockReference(expectedState, values, in, exp,
+                                             static_cast<int32_t>(n), false);
+              runPath(path, actualState, values, {{in[0], in[1]}, {act[0], act[1]}},
+                      static_cast<int32_t>(n), false);
             };
             if (guarded) {
               const FloatingPointGuard guard;
@@ -290,7 +297,8 @@ TEST(FastPath, UnusualAccumulatorStatesMatchTheReference) {
                   << divider << " guarded " << guarded << " frame " << i;
             }
             ASSERT_TRUE(sameState(expectedState, actualState))
-                << path.name << " accumulator " << acc << " mode " << mode << " guarded " << guarded;
+                << path.name << " accumulator " << acc << " mode " << mode << " guarded "
+                << guarded;
           }
         }
       }
@@ -308,8 +316,8 @@ TEST(FastPath, QuantScaleIsPowForEveryDepthWhateverCameBefore) {
   const auto expected = [](float depth) {
     return static_cast<float>(pow(2.0, static_cast<double>(depth) * 24.0));
   };
-  const float depths[] = {0.5f, 0.5f, 0.3333333f, 0.5f, kNaN, kNaN, 1.0f, -0.0f, 0.0f,
-                          2.0f, 0.3333333f, 0.33333334f, -3.0f, 0.0f, 1e-45f, 0.0f};
+  const float depths[] = {0.5f, 0.5f, 0.3333333f, 0.5f,        kNaN,  kNaN, 1.0f,   -0.0f,
+                          0.0f, 2.0f, 0.3333333f, 0.33333334f, -3.0f, 0.0f, 1e-45f, 0.0f};
   for (float depth : depths) {
     ASSERT_TRUE(sameFloat(deriveBlockValues(0, depth, 0, 1, 1).quantScale, expected(depth)))
         << depth;
