@@ -1,11 +1,6 @@
 #include "gui/View.h"
 
-// A Frame is a View; reaching the owner frame's answer needs the complete class. Until the
-// frame exists in this build no view can have an owner frame, so the answer is null.
-#if __has_include("gui/Frame.h")
 #include "gui/Frame.h"
-#define BRAKKEL_HAVE_FRAME 1
-#endif
 
 View::View(const Rect& bounds)
     : refCount(1),
@@ -80,13 +75,7 @@ void View::setOwnerFrame(Frame* frame) { ownerFrame = frame; }
 void View::setContainer(View* view) { container = view; }
 
 FrameEditor* View::owningEditor() const {
-#ifdef BRAKKEL_HAVE_FRAME
-  if (ownerFrame != nullptr) {
-    const View* frameView = ownerFrame;
-    return frameView->owningEditor();
-  }
-#endif
-  return nullptr;
+  return ownerFrame != nullptr ? ownerFrame->owningEditor() : nullptr;
 }
 
 bool View::onRemoved(Frame*) { return true; }

@@ -1,7 +1,8 @@
-// The platform seam under Canvas, OffscreenCanvas and Bitmap: the handful of functions each
-// back-end implements (gui/platform/win32/ with GDI, gui/platform/headless/ in software).
-// The toolkit logic above it (offsets, font rules, alignment, indent, reference counts,
-// the lazily built mask, missing images) is written once, in gui/.
+// The platform seam under Canvas, OffscreenCanvas, Bitmap, Frame and the editor's idle pump:
+// the handful of functions each back-end implements (gui/platform/win32/ with GDI and USER,
+// gui/platform/headless/ in software). The toolkit logic above it (offsets, font rules,
+// alignment, indent, reference counts, the lazily built mask, missing images, the frame's
+// routing and drawing rules, the idle pump's throttling) is written once, in gui/ and editor/.
 //
 // Coordinates here are device coordinates: the canvas has already added its offset. Rects
 // handed to fillRect, drawText and the block operations have exclusive right and bottom.
@@ -86,5 +87,63 @@ void drawImageTransparent(DeviceContext dc, Image* image, Mask* mask, Point to, 
 // Each channel: (source * alpha + destination * (255 - alpha)) / 255, rounded.
 void drawImageBlended(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, Point from,
                       uint8_t alpha);
+
+// ---- frame window ---------------------------------------------------------------------
+//
+// The frame's child window. Its procedure hands the window system's events to the Frame
+// found in the window's user data: a paint with a non-empty update area to windowPainted,
+// presses of the left, right and middle buttons to windowPressed, destruction to
+// windowDestroyed, and, on Windows, the edit box's colour request to colorEditBox. Any other
+// event, or one arriving while no frame is attached, gets the window system's default.
+// User-interface thread only.
+
+// Registers the frame windows' class under name. Nothing is reported.
+void registerFrameClass(const char* name);
+void unregisterFrameClass(const char* name);
+// A visible child window of parent at (0, 0), width by height, of the registered class
+// className, named "Window", with frame as its user data. Null when it cannot be made.
+WindowHandle createFrameWindow(const char* className, WindowHandle parent, int32_t width,
+                               int32_t height, Frame* frame);
+// Clears the user data first, so that nothing sent while the window goes reaches the frame,
+// then destroys the window. A window the window system already destroyed (with its
+// parent) is only forgotten.
+void destroyFrameWindow(WindowHandle window);
+
+// The window's device context for drawing outside paint events (idle updates, drag loops),
+// null for a null or destroyed window; give it back with releaseWindowDeviceContext.
+DeviceContext windowDeviceContext(WindowHandle window);
+void releaseWindowDeviceContext(WindowHandle window, DeviceContext dc);
+
+// Removes one pending paint event of the calling thread's windows, if there is one, and
+// hands it to its window's procedure. No other kind of event is touched.
+bool dispatchPendingPaint();
+
+// An open edit box's colours: text and background colour in its device context, and a new
+// solid brush of fill, which replaces (and deletes) the one in *brush and is answered.
+void* colorEditBox(DeviceContext editDc, Color text, Color fill, void** brush);
+// Deletes a brush colorEditBox made; null does nothing.
+void destroyBrush(void* brush);
+
+// ---- cursors ------------------------------------------------------------------------------
+
+using CursorHandle = void*;
+// The cursor shown now.
+CursorHandle currentCursor();
+// The system cursor of a Frame cursor shape from 1 to 6, null for any other.
+CursorHandle systemCursor(int32_t shape);
+void showCursor(CursorHandle cursor);
+
+// ---- OLE ----------------------------------------------------------------------------------
+
+// One initialisation of the calling thread for OLE (drag and drop); every call is paired
+// with one uninitialisation on the same thread.
+void initializeOle();
+void uninitializeOle();
+
+// ---- time ---------------------------------------------------------------------------------
+
+// Milliseconds since an arbitrary start, wrapping around after 2^32.
+uint32_t tickCount();
+void sleepMs(uint32_t milliseconds);
 
 }  // namespace backend

@@ -15,13 +15,19 @@
 // - bitmaps decoded from the .bmp files compiled into the binary, exact-colour masks,
 //   constant-alpha blending with GDI's rounding; blocks clipped to the image and surface
 //   (pixels outside either are left as they were);
-// - PNG output of any surface (gui/PngFile.h).
-// Does not implement (later work): frame windows with paint and press injection, the edit
-// box model, the virtual clock, drop injection.
+// - PNG output of any surface (gui/PngFile.h);
+// - virtual windows: the frame's child window of a virtual parent, with its own pixels, a
+//   pending update area, paint, press and destroy events that tests and the host send, a
+//   registry of window classes, and one pending paint dispatched by the idle pump;
+// - cursors (the shape shown is recorded), OLE initialisation counted per thread, the edit
+//   box's colours and brushes, and a virtual clock: time moves only when a test moves it or
+//   something sleeps, so idle-pump and double-click timing is exact and instant.
+// Does not implement (later work): the edit box model, drop injection.
 #pragma once
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,12 +69,82 @@ class Surface {
   std::vector<uint32_t> pixels_;
 };
 
-// A window as far as canvases need one: its top-left corner on the screen.
+struct VirtualWindow;
+
+// What the window system tells a window's procedure.
+struct WindowEvent {
+  enum Kind { paint, buttonDown, destroy };
+  Kind kind;
+  Point where;        // buttonDown: the press in client coordinates
+  MouseState button;  // buttonDown: kMouseLeft, kMouseMiddle or kMouseRight
+};
+using WindowProcedure = void (*)(VirtualWindow* window, const WindowEvent& event);
+
+// A window. Canvases need only its top-left corner on the screen, which is all a window
+// made by a test to stand for the host's window has to set. Windows the back-end makes (the
+// frame's) are children of such a window and carry the rest.
 struct VirtualWindow {
+  VirtualWindow() = default;
+  // A window that goes away destroys its children first, as the window system does.
+  ~VirtualWindow();
+  VirtualWindow(const VirtualWindow&) = delete;
+  VirtualWindow& operator=(const VirtualWindow&) = delete;
+
   Point screenOrigin{0, 0};
+  VirtualWindow* parent = nullptr;
+  std::vector<VirtualWindow*> children;
+  // Position and size in the parent's client area.
+  Rect bounds{0, 0, 0, 0};
+  std::string className;
+  std::string title;
+  void* userData = nullptr;
+  WindowProcedure procedure = nullptr;
+  // The client area's pixels; null for a window that only stands for a parent.
+  std::unique_ptr<Surface> surface;
+  // What waits to be painted, client coordinates, right and bottom exclusive; empty when
+  // nothing does. Several invalidations add up to the rectangle holding them all.
+  Rect updateArea{0, 0, 0, 0};
+  bool destroyed = false;
 };
 
 inline WindowHandle windowHandle(VirtualWindow* window) { return window; }
+inline VirtualWindow* virtualWindow(WindowHandle window) {
+  return static_cast<VirtualWindow*>(window);
+}
+
+// The window system's side, for tests and the native host. User-interface thread.
+// Adds area (the whole client area for null) to the update area.
+void invalidate(VirtualWindow* window, const Rect* area = nullptr);
+// A paint event now, whatever the update area holds (it may be empty). The procedure gets
+// the update area and validates it; what it draws reaches only that area.
+void sendPaint(VirtualWindow* window);
+// A paint event only when something waits to be painted; true if one was sent.
+bool updateWindow(VirtualWindow* window);
+void sendButtonDown(VirtualWindow* window, Point where, MouseState button);
+// The destroy event to the window, then to its children, which are detached from it. A
+// destroyed window gets no more events; its memory stays with whoever made it.
+void destroyWindow(VirtualWindow* window);
+bool isClassRegistered(const std::string& name);
+// The calling thread's windows made by the back-end and not yet deleted.
+std::vector<VirtualWindow*> liveWindows();
+
+// The cursor shown: 0 the arrow (what a window shows to begin with), 1 to 6 the frame's
+// cursor shapes, -1 none.
+int32_t shownCursorShape();
+void showCursorShape(int32_t shape);
+
+// Initialisations of the calling thread for OLE not yet uninitialised.
+int32_t oleInitializations();
+
+// The colour of a brush made for an edit box.
+Color brushColor(void* brush);
+
+// The virtual clock behind the back-end's tick count and sleep. Any thread.
+uint32_t clock();
+void setClock(uint32_t milliseconds);
+void advanceClock(uint32_t milliseconds);
+// Everything slept so far, in milliseconds; sleeping moves the clock by as much.
+uint64_t sleptMilliseconds();
 
 // The scripted pointer that mouseState and mouseLocation read. Any thread.
 void setPointer(Point screenPosition, MouseState state);

@@ -11,9 +11,13 @@
 //   window shows the display's format, so this is the format a window DC would give);
 // - bitmaps: RT_BITMAP resources of moduleHandle() through LoadBitmapA, a monochrome mask
 //   made by a colour-to-monochrome BitBlt, the eight-BitBlt transparent copy that writes the
-//   destination once, and AlphaBlend (msimg32) with constant alpha.
-// Does not implement (later work): the frame window and its class, the EDIT box, the OLE
-// drop target, cursors, tick count and sleep.
+//   destination once, and AlphaBlend (msimg32) with constant alpha;
+// - the frame window: the class (CS_GLOBALCLASS, FrameWindowProc, arrow cursor, button-face
+//   brush) registered with the module's handle, the child window "Window", its procedure,
+//   GetDC for drawing outside WM_PAINT, one pending WM_PAINT through PeekMessageA and
+//   DispatchMessageA, the edit box's colours for WM_CTLCOLOREDIT; GetCursor, LoadCursorA and
+//   SetCursor; OleInitialize and OleUninitialize; GetTickCount and Sleep.
+// Does not implement (later work): the EDIT box itself and the OLE drop target.
 //
 // Only files in this folder include <windows.h>; the rest of the toolkit sees DeviceContext
 // and WindowHandle as opaque pointers.

@@ -1,0 +1,98 @@
+#include "editor/FrameEditor.h"
+
+#include "gui/Frame.h"
+#include "gui/platform/Backend.h"
+#include "host/EffectBase.h"
+
+namespace {
+
+// The pump works at most once per interval; a call within the quiet part of it (more than
+// kQuietMs before the next turn, once the early sleep is counted) does nothing else.
+constexpr uint32_t kIdleIntervalMs = 100;
+constexpr uint32_t kQuietMs = 50;
+constexpr uint32_t kEarlySleepMs = 4;
+
+}  // namespace
+
+FrameEditor::FrameEditor(EffectBase* owner) : EditorBase(owner), nextIdleTick(backend::tickCount()) {
+  if (effect != nullptr) {
+    effect->editor = this;
+    effect->descriptor.flags |= kFlagHasEditor;
+  }
+  backend::initializeOle();
+}
+
+FrameEditor::~FrameEditor() {
+  // A host that destroys the effect without closing the editor would otherwise leave the
+  // window behind, with a frame that still points at this editor.
+  delete frame;
+  frame = nullptr;
+  backend::uninitializeOle();
+}
+
+int32_t FrameEditor::getRect(EditorRect** out) {
+  if (out != nullptr) {
+    *out = &editorRect;
+  }
+  return 1;
+}
+
+int32_t FrameEditor::open(void* parent) {
+  postUpdate();
+  parentWindow = parent;
+  return 0;
+}
+
+void FrameEditor::idle() {
+  // The host may ask for idle work from inside its answer to our own idle query.
+  if (inPumpIdle) {
+    return;
+  }
+  EditorBase::idle();
+  if (frame != nullptr) {
+    frame->updateDirtyViews();
+  }
+}
+
+int32_t FrameEditor::setKnobMode(int32_t mode) {
+  KnobMode = mode;
+  return 1;
+}
+
+bool FrameEditor::onWheel(float distance) {
+  if (frame == nullptr) {
+    return false;
+  }
+  return frame->onMouseWheel(nullptr, Point{0, 0}, distance);
+}
+
+void FrameEditor::setParameter(int32_t, float) { postUpdate(); }
+
+void FrameEditor::redrawAll(EditorRect*) {
+  if (frame != nullptr) {
+    frame->redraw(nullptr);
+  }
+}
+
+void FrameEditor::pumpIdle() {
+  uint32_t now = backend::tickCount();
+  // How far the next turn lies ahead. The pump never sets it more than one interval ahead,
+  // so anything larger means the turn is behind us; counting modulo 2^32 keeps the throttle
+  // working when the tick count wraps around.
+  const uint32_t ahead = nextIdleTick - now;
+  if (ahead != 0 && ahead <= kIdleIntervalMs) {
+    backend::sleepMs(kEarlySleepMs);
+    now += kEarlySleepMs;
+    if (ahead > kEarlySleepMs + kQuietMs) {
+      return;
+    }
+  }
+  idle();
+  backend::dispatchPendingPaint();
+  nextIdleTick = now + kIdleIntervalMs;
+  inPumpIdle = true;
+  if (effect != nullptr) {
+    effect->hostIdle();
+  }
+  inPumpIdle = false;
+}
