@@ -9,3 +9,34 @@ brakkel_add_test(gui_frame_test
   SOURCES conformance/gui_frame_test.cpp ${editor_program_module}
   LIBRARIES brakkel_editor)
 brakkel_attach_resources(gui_frame_test)
+
+if(NOT CMAKE_CROSSCOMPILING)
+  brakkel_add_test(gui_frame_window_test
+    SOURCES unit/gui_frame_window_test.cpp
+    LIBRARIES brakkel_gui)
+  brakkel_attach_resources(gui_frame_window_test)
+
+  brakkel_add_test(editor_frame_editor_test
+    SOURCES unit/editor_frame_editor_test.cpp
+    LIBRARIES brakkel_editor)
+  brakkel_attach_resources(editor_frame_editor_test)
+endif()
+
+# A plug-in library whose effect has the plain views editor.
+brakkel_add_plugin(frame_test_plugin OUTPUT_NAME frame-test-plugin
+  SOURCES plugin/FrameTestEffect.cpp
+  LIBRARIES brakkel_editor)
+brakkel_attach_resources(frame_test_plugin)
+
+if(NOT CMAKE_CROSSCOMPILING)
+  brakkel_add_test(editor_plugin_test
+    SOURCES unit/editor_plugin_test.cpp
+    LIBRARIES brakkel_hostlib brakkel_gui
+    DEPENDS frame_test_plugin)
+else()
+  brakkel_add_test(editor_window_test
+    SOURCES win32/editor_window_test.cpp ${editor_program_module}
+    LIBRARIES brakkel_editor brakkel_hostlib
+    DEPENDS frame_test_plugin)
+  brakkel_attach_resources(editor_window_test)
+endif()

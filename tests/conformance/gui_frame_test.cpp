@@ -465,6 +465,21 @@ TEST_F(FrameList, DeletingTheFrameReleasesItsViewsAndBackground) {
   bitmap->release();
 }
 
+TEST(FrameWindowClass, IsNamedAfterTheModuleHandleInEightLowercaseHexDigits) {
+  const struct {
+    uintptr_t module;
+    const char* name;
+  } cases[] = {{0xff, "Plugin000000ff"},
+               {0x10000000, "Plugin10000000"},
+               {0xabcdef12, "Pluginabcdef12"},
+               {0, "Plugin00000000"}};
+  for (const auto& c : cases) {
+    char name[16];
+    Frame::formatWindowClassName(reinterpret_cast<void*>(c.module), name);
+    EXPECT_STREQ(name, c.name);
+  }
+}
+
 // ---- services for controls ------------------------------------------------------------------
 
 std::vector<std::pair<int32_t, int32_t>> queries;
