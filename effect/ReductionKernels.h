@@ -38,12 +38,16 @@ void reductionKernelSse2(ReductionState& state, const ReductionBlockValues& valu
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define BRAKKEL_HAS_AVX2_KERNEL 1
-// AVX2: four doubles per instruction and a shorter truncation on the delta chain. Only on
+// AVX2: four doubles per instruction, a shorter truncation on the delta chain, and a delta
+// chain predicted and checked rather than stepped frame by frame. Only on
 // processors (and systems) that report AVX2, chosen at run time. The i686 compilers
 // realign the stack where 32-byte spills need it (-mstackrealign is their default).
 void reductionKernelAvx2(ReductionState& state, const ReductionBlockValues& values,
                          const float* inL, const float* inR, float* outL, float* outR,
                          int32_t frames, bool adding);
+// Whether this processor and system run it (AVX2 and FMA: the delta chain is predicted with
+// fused multiply-adds and checked without).
+bool reductionKernelAvx2Runs();
 #endif
 
 // The kernel this processor runs: AVX2 where available, SSE2 otherwise; and its name.

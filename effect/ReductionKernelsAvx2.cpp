@@ -39,6 +39,67 @@ inline __m128d truncatePairInRange(__m128d x) {
 struct Wide {
   using D = __m256d;
   static constexpr int32_t kWidth = 4;
+  static constexpr bool kPredictedChain = true;
+
+  // Predicts accL/accR[1 .. count] from accL/accR[0] for the sources srcL/srcR[0 .. count).
+  // Steps are counted on the lattice of whole quantisation steps from the start (taking
+  // trunc(offset - lattice) steps moves the lattice to floor(offset) from below and to
+  // ceil(offset) from above: a compare and a blend a frame), and the accumulator advances
+  // by steps * inverseQuantScale in one fused multiply-add and one rounding to float. This
+  // is only a guess (the real chain drifts off the lattice by its roundings, and rounds
+  // twice): firstMisprediction decides what is kept. The only code here that may fuse.
+  __attribute__((target("avx2,fma"))) static void predictChain(const double* srcL,
+                                                               const double* srcR, int32_t count,
+                                                               float* accL, float* accR,
+                                                               double quantScale,
+                                                               float inverseQuantScale) {
+    const __m128d scale = _mm_set1_pd(quantScale);
+    const __m128 step = _mm_set1_ps(inverseQuantScale);
+    __m128 acc = _mm_setr_ps(accL[0], accR[0], 0.0f, 0.0f);
+    const __m128d origin = _mm_mul_pd(scale, _mm_cvtps_pd(acc));
+    __m128d lattice = _mm_setzero_pd();
+    for (int32_t k = 0; k < count; ++k) {
+      const __m128d offset = _mm_sub_pd(_mm_mul_pd(scale, _mm_set_pd(srcR[k], srcL[k])), origin);
+      const __m128d next = _mm_blendv_pd(_mm_ceil_pd(offset), _mm_floor_pd(offset),
+                                         _mm_cmp_pd(offset, lattice, _CMP_GE_OQ));
+      const __m128 steps = _mm_cvtpd_ps(_mm_sub_pd(next, lattice));
+      lattice = next;
+      acc = _mm_fmadd_ps(steps, step, acc);
+      _mm_store_ss(accL + k + 1, acc);
+      _mm_store_ss(accR + k + 1, _mm_movehdup_ps(acc));
+    }
+  }
+
+  // The first frame in [from, end) whose predicted accumulator differs from the exact step
+  // (as the in-range chain takes it) applied to the accumulator before it; end if none.
+  // Frames are independent here, four at a time.
+  static int32_t firstMisprediction(const double* srcL, const double* srcR, int32_t from,
+                                    int32_t end, const float* accL, const float* accR,
+                                    __m256d quantScale, __m256d inverseQuantScale) {
+    int32_t first = end;
+    for (int c = 0; c < 2; ++c) {
+      const double* src = c == 0 ? srcL : srcR;
+      const float* acc = c == 0 ? accL : accR;
+      for (int32_t k = from; k < first; k += 4) {
+        const __m256d before = _mm256_cvtps_pd(_mm_loadu_ps(acc + k));
+        const __m256d q = _mm256_round_pd(
+            _mm256_mul_pd(quantScale, _mm256_sub_pd(_mm256_loadu_pd(src + k), before)),
+            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m128 exact =
+            _mm256_cvtpd_ps(_mm256_add_pd(before, _mm256_mul_pd(q, inverseQuantScale)));
+        const __m128i same =
+            _mm_cmpeq_epi32(_mm_castps_si128(exact), _mm_castps_si128(_mm_loadu_ps(acc + k + 1)));
+        const int wrong = ~_mm_movemask_ps(_mm_castsi128_ps(same)) & 0xF;
+        if (wrong != 0) {
+          // Lanes past `first` may differ without meaning anything.
+          const int32_t at = k + __builtin_ctz(static_cast<unsigned>(wrong));
+          if (at < first) first = at;
+          break;
+        }
+      }
+    }
+    return first;
+  }
   static D set1(double v) { return _mm256_set1_pd(v); }
   static D loadu(const double* p) { return _mm256_loadu_pd(p); }
   static void storeu(double* p, D v) { _mm256_storeu_pd(p, v); }

@@ -66,7 +66,8 @@ class Kernel {
         prevL_(s.previousLeft),
         prevR_(s.previousRight),
         accL_(s.accumulatorLeft),
-        accR_(s.accumulatorRight) {}
+        accR_(s.accumulatorRight),
+        inverseQuantScaleFloat_(v.inverseQuantScale) {}
 
   void save(ReductionState& s) const {
     s.holdCounter = counter_;
@@ -106,9 +107,18 @@ class Kernel {
     // (Held captures of more than one frame are quantised once per period: no need.)
     if ((kMode != ReductionMode::hold || holdLength_ == 1) &&
         chunkInRange(inL, inR, len, acc, isRamp(kMode), isDelta(kMode))) {
-      acc = reduceChunkWith<kMode, true>(inL, inR, len, acc, redL, redR);
+      // A delta chain that steps in every frame runs predicted and checked (see
+      // predictedChain), where the instruction set has it.
+      bool predicted = false;
+      if constexpr (W::kPredictedChain && isDelta(kMode)) {
+        if (isRamp(kMode) || holdLength_ == 1) {
+          acc = reduceChunkWith<kMode, true, true>(inL, inR, len, acc, redL, redR);
+          predicted = true;
+        }
+      }
+      if (!predicted) acc = reduceChunkWith<kMode, true, false>(inL, inR, len, acc, redL, redR);
     } else {
-      acc = reduceChunkWith<kMode, false>(inL, inR, len, acc, redL, redR);
+      acc = reduceChunkWith<kMode, false, false>(inL, inR, len, acc, redL, redR);
     }
     accL_ = _mm_cvtss_f32(acc);
     accR_ = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, 1));
@@ -119,9 +129,12 @@ class Kernel {
   // The captures {heldL, heldR, prevL, prevR}, the counter and the accumulators live in
   // registers while the chunk runs: going through memory, a pair of floats stored one by
   // one and loaded as one would stall on every capture.
-  template <ReductionMode kMode, bool kInRange>
+  // kSources (delta modes only): the walk writes each frame's source into redL/redR, and
+  // the accumulator chain then runs over the whole chunk at once.
+  template <ReductionMode kMode, bool kInRange, bool kSources>
   __m128 reduceChunkWith(const float* inL, const float* inR, int32_t len, __m128 acc, double* redL,
                          double* redR) {
+    const __m128 start = acc;
     __m128 captures = _mm_setr_ps(heldL_, heldR_, prevL_, prevR_);
     int32_t counter = counter_;
     int32_t n = 0;
@@ -130,7 +143,7 @@ class Kernel {
       if (counter <= 1) {  // the counter reaches 0 in this frame: a capture
         if (holdLength_ == 1) {
           // Every remaining frame is a capture.
-          acc = everyFrame<kMode, kInRange>(inL, inR, n, len, acc, captures, redL, redR);
+          acc = everyFrame<kMode, kInRange, kSources>(inL, inR, n, len, acc, captures, redL, redR);
           counter = 1;
           break;
         }
@@ -153,11 +166,12 @@ class Kernel {
           rampRun<false>(n, run, c, captures, redL, redR);
         }
       } else {
-        acc = deltaRun<isRamp(kMode), kInRange>(n, run, c, acc, captures, redL, redR);
+        acc = deltaRun<isRamp(kMode), kInRange, kSources>(n, run, c, acc, captures, redL, redR);
       }
       counter = c - run + 1;
       n += run;
     }
+    if constexpr (kSources) acc = predictedChain(len, start, redL, redR);
     counter_ = counter;
     heldL_ = _mm_cvtss_f32(captures);
     heldR_ = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 1));
@@ -239,7 +253,8 @@ class Kernel {
   }
 
   // Signal modes, a line between two captures: kWidth frames per step and channel.
-  template <bool kInRange>
+  // kSource: store the line itself (the sources of a predicted delta chain).
+  template <bool kInRange, bool kSource = false>
   void rampRun(int32_t n, int32_t run, int32_t c, __m128 captures, double* redL, double* redR) {
     const D one = W::set1(1.0);
     const D step = W::set1(static_cast<double>(kWidth));
@@ -251,18 +266,28 @@ class Kernel {
     for (int32_t i = 0; i < run; i += kWidth) {
       const D fraction = W::mul(counter, inverse);
       const D rest = W::sub(one, fraction);
-      W::storeu(redL + n + i,
-                reduceWide<kInRange>(W::add(W::mul(rest, heldL), W::mul(fraction, prevL))));
-      W::storeu(redR + n + i,
-                reduceWide<kInRange>(W::add(W::mul(rest, heldR), W::mul(fraction, prevR))));
+      const D sourceL = W::add(W::mul(rest, heldL), W::mul(fraction, prevL));
+      const D sourceR = W::add(W::mul(rest, heldR), W::mul(fraction, prevR));
+      W::storeu(redL + n + i, kSource ? sourceL : reduceWide<kInRange>(sourceL));
+      W::storeu(redR + n + i, kSource ? sourceR : reduceWide<kInRange>(sourceR));
       counter = W::sub(counter, step);
     }
   }
 
   // Delta modes: the accumulator chain, both channels in one register.
-  template <bool kRamp, bool kInRange>
+  template <bool kRamp, bool kInRange, bool kSources>
   __m128 deltaRun(int32_t n, int32_t run, int32_t c, __m128 acc, __m128 captures, double* redL,
                   double* redR) {
+    if (kSources) {
+      if (kRamp) {
+        rampRun<kInRange, true>(n, run, c, captures, redL, redR);
+      } else {
+        const __m128d held = heldPair(captures);
+        fill(redL + n, run, W::set1(low(held)));
+        fill(redR + n, run, W::set1(high(held)));
+      }
+      return acc;
+    }
     __m128d accWide = _mm_cvtps_pd(acc);
     const __m128d held = heldPair(captures), prev = previousPair(captures);
     for (int32_t i = 0; i < run; ++i) {
@@ -299,13 +324,17 @@ class Kernel {
   }
 
   // Hold length 1 from a capture in frame n: every frame to the end of the chunk is one.
-  template <ReductionMode kMode, bool kInRange>
+  template <ReductionMode kMode, bool kInRange, bool kSources>
   __m128 everyFrame(const float* inL, const float* inR, int32_t n, int32_t len, __m128 acc,
                     __m128& captures, double* redL, double* redR) {
     // The counter reads 1 in every frame.
     const double fraction = 1.0 * inverseHoldLength_;
     const __m128d firstPrev = heldPair(captures);
-    if (isDelta(kMode)) {
+    // What the signal modes store of a source, and the delta modes when they only gather
+    // their sources.
+    const auto wide = [this](D source) { return kSources ? source : reduceWide<kInRange>(source); };
+    const auto pair = [this](__m128d source) { return kSources ? source : reducePair(source); };
+    if (isDelta(kMode) && !kSources) {
       __m128d accWide = _mm_cvtps_pd(acc);
       const __m128d rest = _mm_set1_pd(1.0 - fraction), part = _mm_set1_pd(fraction);
       __m128d prev = firstPrev;
@@ -326,24 +355,22 @@ class Kernel {
       const D rest = W::set1(1.0 - fraction), part = W::set1(fraction);
       // The first frame's previous capture is the held one, the others' the frame before.
       const __m128d first =
-          reducePair(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - fraction), pairOf(inL[n], inR[n])),
-                                _mm_mul_pd(_mm_set1_pd(fraction), firstPrev)));
+          pair(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - fraction), pairOf(inL[n], inR[n])),
+                          _mm_mul_pd(_mm_set1_pd(fraction), firstPrev)));
       _mm_storel_pd(redL + n, first);
       _mm_storeh_pd(redR + n, first);
       for (int32_t k = n + 1; k < len; k += kWidth) {
         const int32_t count = len - k < kWidth ? len - k : kWidth;
-        W::storeu(redL + k,
-                  reduceWide<kInRange>(W::add(W::mul(rest, loadInput(inL + k, count)),
-                                              W::mul(part, loadInput(inL + k - 1, count)))));
-        W::storeu(redR + k,
-                  reduceWide<kInRange>(W::add(W::mul(rest, loadInput(inR + k, count)),
-                                              W::mul(part, loadInput(inR + k - 1, count)))));
+        W::storeu(redL + k, wide(W::add(W::mul(rest, loadInput(inL + k, count)),
+                                        W::mul(part, loadInput(inL + k - 1, count)))));
+        W::storeu(redR + k, wide(W::add(W::mul(rest, loadInput(inR + k, count)),
+                                        W::mul(part, loadInput(inR + k - 1, count)))));
       }
     } else {
       for (int32_t k = n; k < len; k += kWidth) {
         const int32_t count = len - k < kWidth ? len - k : kWidth;
-        W::storeu(redL + k, reduceWide<kInRange>(loadInput(inL + k, count)));
-        W::storeu(redR + k, reduceWide<kInRange>(loadInput(inR + k, count)));
+        W::storeu(redL + k, wide(loadInput(inL + k, count)));
+        W::storeu(redR + k, wide(loadInput(inR + k, count)));
       }
     }
     const __m128 last = _mm_unpacklo_ps(_mm_load_ss(inL + len - 1), _mm_load_ss(inR + len - 1));
@@ -356,6 +383,61 @@ class Kernel {
       captures = _mm_movelh_ps(last, captures);  // the held capture became the previous one
     }
     return acc;
+  }
+
+  // The delta chain of a chunk in range, predicted and checked. Its serial dependence is
+  // the whole step, about twenty cycles a frame. A cheaper chain predicts it instead
+  // (W::predictChain: the steps counted on the quantisation lattice from the stretch's
+  // start, and the accumulator advanced by one fused multiply-add in single precision, a
+  // few cycles a frame), and every predicted frame is then checked against the exact step
+  // applied to the accumulator before it (W::firstMisprediction: independent for every
+  // frame, so several at once). Frames up to the first that fails are the reference's bit
+  // for bit by induction; that frame gets its exact step and prediction resumes after it. A
+  // chunk with many failures finishes with the plain chain.
+  //   In: sources in srcL/srcR. Out: the reduced signal there; the last accumulators.
+  __m128 predictedChain(int32_t len, __m128 acc, double* srcL, double* srcR) {
+    constexpr int32_t kStretch = 32;  // frames predicted before a check
+    constexpr int32_t kMaxMisses = 8;
+    float* accL = accTrackL_;  // accL[k]: the accumulator before frame k
+    float* accR = accTrackR_;
+    accL[0] = _mm_cvtss_f32(acc);
+    accR[0] = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, 1));
+    // The checks read whole vectors: what lies past the chunk is defined (and ignored).
+    for (int32_t k = len; k < len + kWidth; ++k) srcL[k] = srcR[k] = 0.0;
+    int32_t done = 0, misses = 0;
+    while (done < len) {
+      if (misses == kMaxMisses) {
+        for (; done < len; ++done) exactStep(done, srcL, srcR);
+        break;
+      }
+      const int32_t end = len - done < kStretch ? len : done + kStretch;
+      W::predictChain(srcL + done, srcR + done, end - done, accL + done, accR + done,
+                      quantScaleValue_, inverseQuantScaleFloat_);
+      for (int32_t k = end + 1; k <= end + kWidth; ++k) accL[k] = accR[k] = 0.0f;
+      const int32_t miss = W::firstMisprediction(srcL, srcR, done, end, accL, accR, quantScaleWide_,
+                                                 inverseQuantScaleWide_);
+      if (miss == end) {
+        done = end;
+      } else {
+        exactStep(miss, srcL, srcR);
+        done = miss + 1;
+        ++misses;
+      }
+    }
+    for (int32_t k = 0; k < len; k += kWidth) {
+      W::storeu(srcL + k, W::mul(W::loadFloats(accL + k + 1), wetGainWide_));
+      W::storeu(srcR + k, W::mul(W::loadFloats(accR + k + 1), wetGainWide_));
+    }
+    return _mm_setr_ps(accL[len], accR[len], 0.0f, 0.0f);
+  }
+
+  // The exact step of frame k (in range), from the accumulators before it.
+  void exactStep(int32_t k, const double* srcL, const double* srcR) {
+    const __m128d accWide = _mm_cvtps_pd(_mm_setr_ps(accTrackL_[k], accTrackR_[k], 0.0f, 0.0f));
+    const __m128d source = _mm_set_pd(srcR[k], srcL[k]);
+    const __m128 next = step<true>(_mm_mul_pd(quantScale_, _mm_sub_pd(source, accWide)), accWide);
+    accTrackL_[k + 1] = _mm_cvtss_f32(next);
+    accTrackR_[k + 1] = _mm_cvtss_f32(_mm_shuffle_ps(next, next, 1));
   }
 
   // Pass 2: output = reduced + dryGain * input, both channels of a frame read before either
@@ -426,6 +508,11 @@ class Kernel {
   int32_t counter_;
   float heldL_, heldR_, prevL_, prevR_;
   float accL_, accR_;  // kept in a register while a chunk runs
+  const float inverseQuantScaleFloat_;
+  // The accumulators of a predicted chain before each frame of the chunk, with slack for
+  // whole vectors.
+  float accTrackL_[kScratch + 8];
+  float accTrackR_[kScratch + 8];
 };
 
 template <class W, ReductionMode kMode>

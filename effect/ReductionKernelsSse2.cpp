@@ -22,6 +22,8 @@ inline __m128d truncatePairInRange(__m128d x) { return _mm_cvtepi32_pd(_mm_cvttp
 struct Wide {
   using D = __m128d;
   static constexpr int32_t kWidth = 2;
+  // No fused multiply-add to predict the delta chain with.
+  static constexpr bool kPredictedChain = false;
   static D set1(double v) { return _mm_set1_pd(v); }
   static D loadu(const double* p) { return _mm_loadu_pd(p); }
   static void storeu(double* p, D v) { _mm_storeu_pd(p, v); }

@@ -171,8 +171,7 @@ void runMode(ReductionState& s, const ReductionBlockValues& v, float* const* inp
 // Chosen once when the library loads, so the processing never initialises anything itself.
 ReductionKernel chooseKernel() {
 #if defined(BRAKKEL_HAS_AVX2_KERNEL)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return reductionKernelAvx2;
+  if (reductionKernelAvx2Runs()) return reductionKernelAvx2;
 #endif
   return reductionKernelSse2;
 }
@@ -200,6 +199,13 @@ bool kernelsTake(float* const* inputs, float* const* outputs, int32_t frames) {
 }  // namespace
 
 ReductionKernel selectedReductionKernel() { return kSelectedKernel; }
+
+#if defined(BRAKKEL_HAS_AVX2_KERNEL)
+bool reductionKernelAvx2Runs() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
 
 const char* selectedReductionKernelName() {
 #if defined(BRAKKEL_HAS_AVX2_KERNEL)

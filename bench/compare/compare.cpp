@@ -384,7 +384,7 @@ int main(int argc, char** argv) {
                      },
                      {}});
 #if defined(BRAKKEL_HAS_AVX2_KERNEL)
-  if (__builtin_cpu_supports("avx2")) {
+  if (reductionKernelAvx2Runs()) {
     rows.push_back(Row{"bound",
                        "chain bound, rounding",
                        -1,

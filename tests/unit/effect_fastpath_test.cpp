@@ -136,8 +136,7 @@ void runPath(const Path& path, ReductionState& state, const ReductionBlockValues
 std::vector<Path> paths() {
   std::vector<Path> result = {{"dispatch", nullptr}, {"sse2", reductionKernelSse2}};
 #if defined(BRAKKEL_HAS_AVX2_KERNEL)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) result.push_back({"avx2", reductionKernelAvx2});
+  if (reductionKernelAvx2Runs()) result.push_back({"avx2", reductionKernelAvx2});
 #endif
   return result;
 }
