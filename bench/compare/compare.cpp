@@ -11,7 +11,9 @@
 //              truncate, back to double, scale, add, round to float, per frame and channel
 //              (packed: both channels in one register, as the kernels do; scalar: plain C++;
 //              rounding: packed with the AVX2 kernel's truncation, where the CPU has it);
-//              the ratios use the fastest of them
+//              the ratios use the fastest of them. It bounds a kernel that steps the
+//              chain frame by frame; the AVX2 kernels predict the chain and check the
+//              prediction, and may come in under it
 //   baseline   processReductionBlockReference, the plain per-frame loop, called directly
 // and the ratios of each brakkel row to the decimator (the full-rate one for hold length 1,
 // the sixth for the others), to the tighter of the two bounds and to the baseline, with the
