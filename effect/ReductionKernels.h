@@ -8,16 +8,18 @@
 //      per period, not once per frame; a ramp is quantised several frames per instruction;
 //      the delta accumulators of both channels step together in one register, and in the
 //      held delta mode they stop stepping at the first step that truncates to zero (with
-//      the same source, every later step of the period would too).
+//      the same source, every later step of the period would too). On AVX2 a delta chain
+//      that steps in every frame is guessed by a shorter chain, and every guessed frame is
+//      checked against the exact step (ReductionKernelsImpl.h, predictedChain).
 //   2. output = reduced + dryGain * input for both channels, several frames per
 //      instruction, stored or added.
 // Pass 1 reads only inputs and pass 2 reads every input of a frame before it writes that
 // frame's outputs, so an output buffer may be the input buffer of either channel.
 //
 // Conversions to an integer give what truncateToInt32 gives (saturating, NaN to 0); all
-// other steps are the reference's IEEE operations on the same operands. Where a chunk (delta
-// modes) or a hold period (signal ramps) provably stays finite and inside the int32 range,
-// the truncation drops its saturation fix-ups, which shortens the delta chain.
+// other steps are the reference's IEEE operations on the same operands. Where a chunk
+// provably stays finite and inside the int32 range, the truncation drops its saturation
+// fix-ups.
 #pragma once
 
 #include <stdint.h>
@@ -39,8 +41,8 @@ void reductionKernelSse2(ReductionState& state, const ReductionBlockValues& valu
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define BRAKKEL_HAS_AVX2_KERNEL 1
 // AVX2: four doubles per instruction, a shorter truncation on the delta chain, and a delta
-// chain predicted and checked rather than stepped frame by frame. Only on
-// processors (and systems) that report AVX2, chosen at run time. The i686 compilers
+// chain predicted and checked rather than stepped frame by frame. Only on processors (and
+// systems) that report AVX2 and FMA, chosen at run time. The i686 compilers
 // realign the stack where 32-byte spills need it (-mstackrealign is their default).
 void reductionKernelAvx2(ReductionState& state, const ReductionBlockValues& values,
                          const float* inL, const float* inR, float* outL, float* outR,

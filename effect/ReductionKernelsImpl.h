@@ -10,6 +10,8 @@
 //                        the same for values known to be finite and inside the int32 range,
 //                        where the fix-ups can go (the pair's may give -0 for +0: it is only
 //                        ever added to an accumulator known not to be -0)
+//   Wide::kPredictedChain, and where true Wide::predictChain and
+//   Wide::firstMisprediction  the predicted delta chain (see predictedChain)
 //
 // and then includes this file inside that unnamed namespace, so nothing here is shared
 // between the instruction sets at link time.
