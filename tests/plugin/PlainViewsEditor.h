@@ -4,6 +4,8 @@
 // effect for tests that open it the way a host does.
 #pragma once
 
+#include <functional>
+
 #include "editor/FrameEditor.h"
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
@@ -57,6 +59,7 @@ class PlainViewsEditor : public FrameEditor {
 
   void idle() override {
     ++idles;
+    if (duringIdle) duringIdle();
     FrameEditor::idle();
   }
   void update() override { ++updates; }
@@ -67,4 +70,6 @@ class PlainViewsEditor : public FrameEditor {
 
   int idles = 0;
   int updates = 0;
+  // Runs inside every idle call, for tests that need the idle work to take time.
+  std::function<void()> duringIdle;
 };

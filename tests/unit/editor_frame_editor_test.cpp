@@ -193,6 +193,8 @@ TEST_F(EditorFixture, PumpIdleWorksAtMostEveryFortySixToAHundredMilliseconds) {
       {50, 4, true},   {99, 4, true},    {100, 0, true},  {150, 0, true},
       {0x80000005u, 0, true},  // a call long after the last one is not early
   };
+  // The idle work takes time; the next turn still counts from before it.
+  editor->duringIdle = [] { headless::advanceClock(7); };
   // Away from and across the tick count's wrap-around.
   for (const uint32_t start : {uint32_t(5000), uint32_t(0xFFFFFFC0u)}) {
     for (const auto& c : cases) {
@@ -202,7 +204,7 @@ TEST_F(EditorFixture, PumpIdleWorksAtMostEveryFortySixToAHundredMilliseconds) {
       const PumpResult r = pumpAt(start + c.after);
       EXPECT_EQ(r.slept, c.slept);
       EXPECT_EQ(r.worked, c.worked);
-      // The next turn counts from the time after the sleep; the clock is not read again.
+      // The next turn counts from the time after the sleep: the clock is not read again.
       const uint32_t expectedNext =
           c.worked ? uint32_t(start + c.after + uint32_t(c.slept) + 100) : uint32_t(start + 100);
       EXPECT_EQ(r.nextIdleTick, expectedNext);
