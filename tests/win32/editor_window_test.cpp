@@ -518,12 +518,10 @@ TEST_F(PluginEditor, TwoHundredOpenCloseCyclesLeaveUserAndGdiObjectsWhereTheyWer
   const int gdiBefore = gdi.count();
   const int windowsBefore = countWindows();
   const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-  const DWORD started = GetTickCount();
   for (int i = 0; i < 200; ++i) {
     cycle();
   }
   pumpMessages();
-  const DWORD elapsed = GetTickCount() - started;
   EXPECT_EQ(gdi.count(), gdiBefore);
   EXPECT_EQ(countWindows(), windowsBefore);
   // Counted where the system counts them (Wine answers 0 here, so only the windows and
@@ -531,7 +529,8 @@ TEST_F(PluginEditor, TwoHundredOpenCloseCyclesLeaveUserAndGdiObjectsWhereTheyWer
   EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), userBefore);
   EXPECT_EQ(GetWindow(hostWindow, GW_CHILD), nullptr);
   EXPECT_FALSE(classRegistered(module, className));
-  RecordProperty("cycle_ms_total", int(elapsed));
+  // Shows in the XML report whether this system counts USER objects at all.
+  RecordProperty("user_objects", int(userBefore));
   DestroyWindow(hostWindow);
 }
 

@@ -125,8 +125,6 @@ void sendButtonDown(VirtualWindow* window, Point where, MouseState button);
 // destroyed window gets no more events; its memory stays with whoever made it.
 void destroyWindow(VirtualWindow* window);
 bool isClassRegistered(const std::string& name);
-// The calling thread's windows made by the back-end and not yet deleted.
-std::vector<VirtualWindow*> liveWindows();
 
 // The cursor shown: 0 the arrow (what a window shows to begin with), 1 to 6 the frame's
 // cursor shapes, -1 none.

@@ -162,8 +162,6 @@ bool isClassRegistered(const std::string& name) {
   return classes().names.count(name) != 0;
 }
 
-std::vector<VirtualWindow*> liveWindows() { return threadWindows; }
-
 int32_t shownCursorShape() { return shownCursor.load(); }
 
 void showCursorShape(int32_t shape) { shownCursor.store(shape >= 0 && shape <= 6 ? shape : -1); }
