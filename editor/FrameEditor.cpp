@@ -14,7 +14,8 @@ constexpr uint32_t kEarlySleepMs = 4;
 
 }  // namespace
 
-FrameEditor::FrameEditor(EffectBase* owner) : EditorBase(owner), nextIdleTick(backend::tickCount()) {
+FrameEditor::FrameEditor(EffectBase* owner)
+    : EditorBase(owner), nextIdleTick(backend::tickCount()) {
   if (effect != nullptr) {
     effect->editor = this;
     effect->descriptor.flags |= kFlagHasEditor;

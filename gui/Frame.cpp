@@ -30,9 +30,7 @@ bool sizeContains(const Rect& r, const Point& p) {
 class WindowCanvas {
  public:
   WindowCanvas(Frame* frame, WindowHandle window)
-      : window_(window),
-        dc_(backend::windowDeviceContext(window)),
-        canvas_(frame, dc_, window) {}
+      : window_(window), dc_(backend::windowDeviceContext(window)), canvas_(frame, dc_, window) {}
   ~WindowCanvas() {
     if (dc_ != nullptr) backend::releaseWindowDeviceContext(window_, dc_);
   }

@@ -102,10 +102,10 @@ TEST_F(FrameRouting, APressGoesToTheLastAddedViewThatAcceptsItOnly) {
   } cases[] = {
       {{45, 45}, {"high.press(45,45) focus=none"}},  // overlap: the later view only
       {{20, 20}, {"low.press(20,20) focus=none"}},
-      {{10, 10}, {"low.press(10,10) focus=none"}},   // edges are inside
+      {{10, 10}, {"low.press(10,10) focus=none"}},  // edges are inside
       {{60, 60}, {"high.press(60,60) focus=none"}},
       {{90, 90}, {"high.press(90,90) focus=none"}},  // "deaf" is skipped, the view below gets it
-      {{120, 120}, {}},                   // only "deaf" there: nobody
+      {{120, 120}, {}},                              // only "deaf" there: nobody
       {{5, 5}, {}},
   };
   for (const auto& c : cases) {
@@ -239,7 +239,9 @@ struct Pixels {
   explicit Pixels(const Canvas& canvas) : data(198 * 214) {
     EXPECT_TRUE(canvas.readPixels(kEditorSize, data.data()));
   }
-  Color at(int32_t x, int32_t y) const { return Color::fromWord(data[size_t(y) * 198 + size_t(x)]); }
+  Color at(int32_t x, int32_t y) const {
+    return Color::fromWord(data[size_t(y) * 198 + size_t(x)]);
+  }
   std::vector<uint32_t> data;
 };
 
@@ -300,8 +302,8 @@ TEST_F(FrameDrawing, AnAreaDrawCopiesTheBackgroundUnderTheAreaAndDrawsTheViewsOv
   }
   // A modal view touching the area is drawn whole on top.
   frame.drawArea(&target, Rect{90, 90, 95, 95});
-  EXPECT_EQ(log.take(), (Calls{"high.drawArea(90,90,95,95)", "deaf.drawArea(90,90,95,95)",
-                               "high.draw"}));
+  EXPECT_EQ(log.take(),
+            (Calls{"high.drawArea(90,90,95,95)", "deaf.drawArea(90,90,95,95)", "high.draw"}));
 }
 
 TEST_F(FrameDrawing, RedrawIfDirtyDrawsOnlyWhatNeedsItOrAllWhenTheFrameDoes) {
@@ -337,9 +339,7 @@ TEST_F(FrameDrawing, RedrawIfDirtyDrawsOnlyWhatNeedsItOrAllWhenTheFrameDoes) {
 class FrameList : public ::testing::Test {
  protected:
   FrameList() : frame(kEditorSize, nullptr, nullptr) {}
-  ProbeView* make(const std::string& name) {
-    return new ProbeView(name, Rect{0, 0, 10, 10}, &log);
-  }
+  ProbeView* make(const std::string& name) { return new ProbeView(name, Rect{0, 0, 10, 10}, &log); }
   std::vector<std::string> names() {
     std::vector<std::string> out;
     for (int32_t i = 0; i < frame.viewCount(); ++i) {
@@ -424,8 +424,8 @@ TEST_F(FrameList, RemovingAllTellsTheFocusViewFirstThenEveryViewInOrder) {
   frame.setFocusView(b);
   log.take();
   EXPECT_TRUE(frame.removeAllViews(true));
-  EXPECT_EQ(log.take(), (Calls{"b.loseFocus focus=b", "a.removed", "a.deleted", "b.removed",
-                               "b.deleted"}));
+  EXPECT_EQ(log.take(),
+            (Calls{"b.loseFocus focus=b", "a.removed", "a.deleted", "b.removed", "b.deleted"}));
   EXPECT_EQ(frame.viewCount(), 0);
   EXPECT_EQ(frame.getViewCapacity(), 0);
   EXPECT_EQ(frame.getFocusView(), nullptr);
@@ -484,8 +484,8 @@ TEST(FrameWindowClass, IsNamedAfterTheModuleHandleInEightLowercaseHexDigits) {
 
 std::vector<std::pair<int32_t, int32_t>> queries;
 
-int32_t BRAKKEL_CDECL recordQuery(PluginDescriptor*, int32_t code, int32_t index, int32_t,
-                                  void*, float) {
+int32_t BRAKKEL_CDECL recordQuery(PluginDescriptor*, int32_t code, int32_t index, int32_t, void*,
+                                  float) {
   queries.emplace_back(code, index);
   return 0;
 }

@@ -26,8 +26,7 @@ struct TestHost {
 };
 TestHost* currentHost = nullptr;
 
-int32_t BRAKKEL_CDECL answerQuery(PluginDescriptor*, int32_t code, int32_t, int32_t, void*,
-                                  float) {
+int32_t BRAKKEL_CDECL answerQuery(PluginDescriptor*, int32_t code, int32_t, int32_t, void*, float) {
   if (code == 3 && currentHost != nullptr) {
     ++currentHost->idleQueries;
     if (currentHost->onIdle) currentHost->onIdle();
@@ -189,9 +188,10 @@ TEST_F(EditorFixture, PumpIdleWorksAtMostEveryFortySixToAHundredMilliseconds) {
     uint64_t slept;
     bool worked;
   } cases[] = {
-      {0, 4, false},   {10, 4, false},   {45, 4, false},  {46, 4, true},
-      {50, 4, true},   {99, 4, true},    {100, 0, true},  {150, 0, true},
-      {0x80000005u, 0, true},  // a call long after the last one is not early
+      {0, 4, false}, {10, 4, false}, {45, 4, false}, {46, 4, true},          {50, 4, true},
+      {99, 4, true}, {100, 0, true}, {150, 0, true}, {0x80000005u, 0, true},  // a call long after
+                                                                              // the last one is not
+                                                                              // early
   };
   // The idle work takes time; the next turn still counts from before it.
   editor->duringIdle = [] { headless::advanceClock(7); };

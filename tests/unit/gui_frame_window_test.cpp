@@ -125,8 +125,8 @@ TEST_F(HeadlessFrameWindow, PaintsOnlyWithANonEmptyUpdateAreaAndOnlyInsideIt) {
     Point p;
     Color expected;
   } samples[] = {
-      {{45, 45}, colorRed},       // a view inside the area
-      {{20, 20}, kButtonFace},    // the same view outside it
+      {{45, 45}, colorRed},     // a view inside the area
+      {{20, 20}, kButtonFace},  // the same view outside it
       {{110, 105}, colorBlue},
       {{110, 120}, kButtonFace},  // nothing outside the area is touched, not even the view
       {{80, 70}, colorBlack},     // background below the views, from the same place

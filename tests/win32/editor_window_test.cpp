@@ -81,8 +81,8 @@ HWND topWindow() {
 }
 
 HWND makeHostWindow() {
-  return CreateWindowExA(0, "BrakkelTestHost", "editor host", WS_CHILD | WS_VISIBLE, 0, 0, 420,
-                         260, topWindow(), nullptr, GetModuleHandleA(nullptr), nullptr);
+  return CreateWindowExA(0, "BrakkelTestHost", "editor host", WS_CHILD | WS_VISIBLE, 0, 0, 420, 260,
+                         topWindow(), nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 // The colours of a window's client area, read back through a canvas on its device context.
@@ -255,7 +255,7 @@ TEST_F(FrameWindow, PressesOfThreeButtonsReachTheFrameAndNothingElseDoes) {
     EXPECT_EQ(log.take(), (Calls{"left.press(25,35) focus=none"}));
   }
   const UINT others[] = {WM_LBUTTONUP,  WM_MOUSEMOVE, WM_LBUTTONDBLCLK,
-                        WM_MOUSEWHEEL, WM_KEYDOWN,   WM_RBUTTONUP};
+                         WM_MOUSEWHEEL, WM_KEYDOWN,   WM_RBUTTONUP};
   for (UINT message : others) {
     SendMessageA(window, message, 0, MAKELPARAM(25, 35));
     EXPECT_EQ(log.take(), Calls{}) << message;
@@ -343,8 +343,10 @@ TEST_F(FrameWindow, CursorShapesAndTheCursorFoundFirst) {
   const struct {
     CursorShape shape;
     LPCSTR cursor;
-  } shapes[] = {{kCursorSizeWE, IDC_SIZEWE},     {kCursorSizeNS, IDC_SIZENS},
-                {kCursorSizeAll, IDC_SIZEALL},   {kCursorSizeNESW, IDC_SIZENESW},
+  } shapes[] = {{kCursorSizeWE, IDC_SIZEWE},
+                {kCursorSizeNS, IDC_SIZENS},
+                {kCursorSizeAll, IDC_SIZEALL},
+                {kCursorSizeNESW, IDC_SIZENESW},
                 {kCursorSizeNWSE, IDC_SIZENWSE}};
   for (const auto& s : shapes) {
     frame->setCursorShape(s.shape);

@@ -105,10 +105,11 @@ void invalidate(VirtualWindow* window, const Rect* area) {
     return;
   }
   Rect& pending = window->updateArea;
-  pending = isEmpty(pending) ? added
-                             : Rect{std::min(pending.left, added.left), std::min(pending.top, added.top),
-                                    std::max(pending.right, added.right),
-                                    std::max(pending.bottom, added.bottom)};
+  pending =
+      isEmpty(pending)
+          ? added
+          : Rect{std::min(pending.left, added.left), std::min(pending.top, added.top),
+                 std::max(pending.right, added.right), std::max(pending.bottom, added.bottom)};
 }
 
 void sendPaint(VirtualWindow* window) {
@@ -210,8 +211,7 @@ WindowHandle createFrameWindow(const char* className, WindowHandle parentHandle,
   window->className = className;
   window->title = "Window";
   window->procedure = headless::frameWindowProcedure;
-  window->surface =
-      std::make_unique<headless::Surface>(width, height, headless::kButtonFace);
+  window->surface = std::make_unique<headless::Surface>(width, height, headless::kButtonFace);
   // A new visible window waits for its first paint.
   window->updateArea = headless::clientArea(window);
   window->userData = frame;

@@ -22,17 +22,15 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
   Frame* frame = attachedFrame(window);
   if (frame != nullptr) {
     switch (message) {
-      case WM_DESTROY:
-        frame->windowDestroyed();
-        break;
+      case WM_DESTROY: frame->windowDestroyed(); break;
       case WM_PAINT:
         // A paint with nothing to update is left to the default, which draws nothing.
         if (GetUpdateRect(window, nullptr, FALSE)) {
           PAINTSTRUCT paint;
           HDC dc = BeginPaint(window, &paint);
-          frame->windowPainted(toDeviceContext(dc), Rect{paint.rcPaint.left, paint.rcPaint.top,
-                                                         paint.rcPaint.right,
-                                                         paint.rcPaint.bottom});
+          frame->windowPainted(toDeviceContext(dc),
+                               Rect{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
+                                    paint.rcPaint.bottom});
           EndPaint(window, &paint);
           return 0;
         }
@@ -51,8 +49,7 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         ReleaseDC(window, dc);
         return 0;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -81,9 +78,9 @@ void unregisterFrameClass(const char* name) {
 
 WindowHandle createFrameWindow(const char* className, WindowHandle parent, int32_t width,
                                int32_t height, Frame* frame) {
-  HWND window = CreateWindowExA(0, className, "Window", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
-                                toHwnd(parent), nullptr, static_cast<HINSTANCE>(moduleHandle()),
-                                nullptr);
+  HWND window =
+      CreateWindowExA(0, className, "Window", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+                      toHwnd(parent), nullptr, static_cast<HINSTANCE>(moduleHandle()), nullptr);
   if (window != nullptr) {
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
   }
@@ -136,7 +133,7 @@ void destroyBrush(void* brush) {
 CursorHandle currentCursor() { return GetCursor(); }
 
 CursorHandle systemCursor(int32_t shape) {
-  static const LPCSTR kCursors[] = {IDC_WAIT,   IDC_SIZEWE,   IDC_SIZENS,
+  static const LPCSTR kCursors[] = {IDC_WAIT,    IDC_SIZEWE,   IDC_SIZENS,
                                     IDC_SIZEALL, IDC_SIZENESW, IDC_SIZENWSE};
   if (shape < 1 || shape > 6) {
     return nullptr;
