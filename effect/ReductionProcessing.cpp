@@ -178,6 +178,8 @@ ReductionKernel chooseKernel() {
 
 const ReductionKernel kSelectedKernel = chooseKernel();
 
+constexpr int32_t kKernelMinimumFrames = 8;
+
 // The kernels read a chunk's inputs before writing its outputs, so each output buffer must
 // either be another buffer exactly or not touch it at all.
 bool separateOrSame(const float* a, const float* b, int32_t frames) {
@@ -231,8 +233,10 @@ void processReductionBlock(ReductionState& state, const ReductionBlockValues& va
                            bool adding) {
   if (values.modeIndex < 0 || values.modeIndex > 3) return;
   if (frames <= 0) return;
-  // A hold length below 1 never comes from deriveBlockValues; the reference defines it.
-  if (values.holdLength < 1 || !kernelsTake(inputs, outputs, frames)) {
+  // A hold length below 1 never comes from deriveBlockValues; the reference defines it. A
+  // block of a few frames is done sooner by the plain loop than the kernels are set up.
+  if (frames < kKernelMinimumFrames || values.holdLength < 1 ||
+      !kernelsTake(inputs, outputs, frames)) {
     processReductionBlockReference(state, values, inputs, outputs, frames, adding);
     return;
   }

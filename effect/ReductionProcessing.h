@@ -57,8 +57,9 @@ int32_t holdLengthOf(float dividerValue);
 // no valid mode or with frames <= 0 touches neither the buffers nor the state.
 //
 // Runs the block kernels (ReductionKernels.h): whole hold periods at a time and vectorised,
-// bit for bit what processReductionBlockReference computes. Output buffers that partly
-// overlap another buffer (rather than being the very same one) take the reference loop.
+// bit for bit what processReductionBlockReference computes. Blocks of fewer than 8 frames,
+// and output buffers that partly overlap another buffer (rather than being the very same
+// one), take the reference loop.
 void processReductionBlock(ReductionState& state, const ReductionBlockValues& values,
                            float* const* inputs, float* const* outputs, int32_t frames,
                            bool adding);
