@@ -17,15 +17,12 @@ int32_t EditorBase::open(void* parent) {
 void EditorBase::close() {}
 
 void EditorBase::idle() {
-  if (updatePending) {
-    updatePending = false;
-    update();
-  }
+  if (updatePending.exchange(false, std::memory_order_relaxed)) update();
 }
 
 void EditorBase::update() {}
 
-void EditorBase::postUpdate() { updatePending = true; }
+void EditorBase::postUpdate() { updatePending.store(true, std::memory_order_relaxed); }
 
 int32_t EditorBase::onKeyDown(KeyRecord*) { return -1; }
 

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "host/PluginAbi.h"
 
 class EffectBase;
@@ -39,5 +41,6 @@ class EditorBase {
 
   EffectBase* effect;
   void* parentWindow = nullptr;
-  bool updatePending = false;
+  // Set by postUpdate, which parameter changes may reach from the audio thread.
+  std::atomic<bool> updatePending{false};
 };
