@@ -28,6 +28,10 @@ const std::vector<Command>& commands();
 
 int runInfo(const std::vector<std::string>& args);
 int runProcess(const std::vector<std::string>& args);
+int runValidate(const std::vector<std::string>& args);
+// The hidden command validate starts each check's child process with on Windows.
+int runValidateCheck(const std::vector<std::string>& args);
+const char* validateChildCommand();
 
 // Prints "brakkel-host: error: MESSAGE" and answers `status`.
 int reportError(const std::string& message, int status = kExitFailure);

@@ -27,6 +27,30 @@ const std::vector<Command>& commands() {
        "Prints one line: frames, seconds of audio, time taken and the realtime factor.\n"
        "A progress bar appears on stderr for files of 30 s or more when it is a terminal.\n",
        runProcess},
+      {"validate", "validate PLUGIN [--seed N] [--only NAME[,NAME...]] [--timeout SECONDS]",
+       "check that a plug-in survives what hosts do to it",
+       "Runs the checks a host's validator runs, each in a process of its own, so that a\n"
+       "crash or a hang is that check's failure. Prints one line per check: PASS with what\n"
+       "it covered, FAIL with the first failing sample or value and the command that\n"
+       "repeats it, or SKIP with the reason. Exit status 0 when no check failed.\n"
+       "  --seed N            seed of everything random (default: a fresh one, printed)\n"
+       "  --only NAMES        run only these checks, comma-separated\n"
+       "  --timeout SECONDS   a check still running then has hung (default 300)\n"
+       "Checks:\n"
+       "  entry       a declining host gets null; 200 create/destroy cycles leave no heap\n"
+       "              (and on Windows no GDI or USER objects) behind\n"
+       "  requests    every request -1..200 with zero arguments; bad indices\n"
+       "  parameters  0, 1, -0.001, 1.001, a subnormal, NaN, +-Inf, +-1e30\n"
+       "  programs    programs -1, count, INT32_MAX, INT32_MIN ignored; names fit 65 bytes\n"
+       "  grid        13 rates x 7 block sizes x every program x random settings\n"
+       "  recovery    finite again within one hold period after NaN, Inf, 1e30\n"
+       "  invariance  any split, adding vs replacing, in place vs separate buffers\n"
+       "  subnormals  no subnormal output, whatever comes in\n"
+       "  fpstate     the host's floating-point state comes back exactly\n"
+       "  threads     processing while automating and switching programs\n"
+       "  instances   64 instances on 8 threads each match a single instance\n"
+       "  reload      unload and reload the library 20 times\n",
+       runValidate},
   };
   return table;
 }
@@ -44,8 +68,8 @@ void printUsage(FILE* to) {
 }
 
 void printCommandHelp(const app::Command& c) {
-  printf("usage: brakkel-host %s\n\n%s\nSETTINGS:\n%s", c.synopsis, c.details,
-         app::settingsHelp().c_str());
+  printf("usage: brakkel-host %s\n\n%s", c.synopsis, c.details);
+  if (strstr(c.synopsis, "SETTINGS")) printf("\nSETTINGS:\n%s", app::settingsHelp().c_str());
 }
 
 bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -69,6 +93,9 @@ int main(int argc, char** argv) {
     }
     printUsage(stdout);
     return 0;
+  }
+  if (args[0] == app::validateChildCommand()) {
+    return app::runValidateCheck(std::vector<std::string>(args.begin() + 1, args.end()));
   }
   for (const app::Command& c : app::commands()) {
     if (args[0] != c.name) continue;

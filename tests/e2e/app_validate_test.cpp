@@ -1,0 +1,148 @@
+// brakkel-host validate against a plug-in that is sound, and against the same plug-in with
+// one fault at a time: each fault must fail the check meant to find it, naming the first
+// failing value and how to repeat the check, and leave the other checks alone.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/AppTestSupport.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* kFaultyPlugin = "faulty-test-plugin.dll";
+#else
+constexpr const char* kFaultyPlugin = "faulty-test-plugin.so";
+#endif
+
+// Chooses the faulty plug-in's fault for the programs started while it lives.
+class ScopedFault {
+ public:
+  explicit ScopedFault(const char* fault) {
+#if defined(_WIN32)
+    SetEnvironmentVariableA("BRAKKEL_TEST_FAULT", fault);
+#else
+    setenv("BRAKKEL_TEST_FAULT", fault, 1);
+#endif
+  }
+  ~ScopedFault() {
+#if defined(_WIN32)
+    SetEnvironmentVariableA("BRAKKEL_TEST_FAULT", nullptr);
+#else
+    unsetenv("BRAKKEL_TEST_FAULT");
+#endif
+  }
+};
+
+std::vector<std::string> reportLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  while (begin < out.size()) {
+    const size_t end = out.find('\n', begin);
+    lines.push_back(out.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// The report's line for `check`, or empty.
+std::string lineOf(const std::string& out, const std::string& check) {
+  for (const std::string& line : reportLines(out)) {
+    if (line.size() > 6 && line.compare(6, check.size() + 1, check + " ") == 0) return line;
+  }
+  return std::string();
+}
+
+TEST(ValidateCommand, ASoundPluginPassesEveryCheck) {
+  const apptest::RunResult run = apptest::runHost({"validate", kFaultyPlugin, "--seed", "5"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const char* const checks[] = {"entry",   "requests", "parameters", "programs",
+                                "grid",    "recovery", "invariance", "subnormals",
+                                "fpstate", "threads",  "instances",  "reload"};
+  for (const char* check : checks) {
+    EXPECT_EQ(lineOf(run.out, check).rfind("PASS", 0), 0u) << check << "\n" << run.out;
+  }
+  EXPECT_NE(run.out.find("validate " + std::string(kFaultyPlugin) + ", seed 5\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("12 passed, 0 failed, 0 skipped"), std::string::npos) << run.out;
+  // It shows no hold period: recovery adapts to one block.
+  EXPECT_NE(lineOf(run.out, "recovery").find("one block of 512 frames"), std::string::npos)
+      << run.out;
+}
+
+struct FaultCase {
+  const char* fault;
+  const char* check;
+  const char* evidence;  // in the FAIL line
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fault; }
+
+class ValidateFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ValidateFaults, FailTheCheckMeantToFindThem) {
+  const FaultCase& c = GetParam();
+  const ScopedFault fault(c.fault);
+  const apptest::RunResult run = apptest::runHost(
+      {"validate", kFaultyPlugin, "--seed", "5", "--only", c.check, "--timeout", "5"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const std::string line = lineOf(run.out, c.check);
+  EXPECT_EQ(line.rfind("FAIL", 0), 0u) << run.out;
+  EXPECT_NE(line.find(c.evidence), std::string::npos) << line;
+  EXPECT_NE(line.find("(reproduce: brakkel-host validate " + std::string(kFaultyPlugin) +
+                      " --seed 5 --only " + c.check + ")"),
+            std::string::npos)
+      << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFault, ValidateFaults,
+    ::testing::Values(
+        FaultCase{"leak", "entry", "heap grew by"},
+        FaultCase{"crash-request", "requests", "crashed: "},
+        FaultCase{"hang", "requests", "no verdict within 5 s: hung, killed"},
+        FaultCase{"program-change", "requests",
+                  "request 30 with zero arguments changed the current program"},
+        FaultCase{"nan-gain", "parameters",
+                  "program 0, parameter 0 = nan, noise +-1, replacing: output 0 frame 0 is nan"},
+        FaultCase{"text-overflow", "parameters", "wrote beyond the 65-byte buffer (byte 65)"},
+        FaultCase{"block-of-three", "grid",
+                  "block 3, program 0, noise +-1, replacing call 0: "
+                  "output 0 frame 0 is nan"},
+        FaultCase{"sticky-nan", "recovery", "beyond the 512-frame block"},
+        FaultCase{"split", "invariance", "split into"},
+        FaultCase{"denormals", "subnormals", "subnormal noise, replacing: output 0 frame 0 is "},
+        FaultCase{"rounding", "fpstate", "processReplace with the host round up"},
+        FaultCase{"shared-state", "instances", "where it alone gives"}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) {
+      std::string name = param.param.fault;
+      for (char& ch : name) {
+        if (ch == '-') ch = '_';
+      }
+      return name;
+    });
+
+TEST(ValidateCommand, WrongCommandLines) {
+  apptest::RunResult run = apptest::runHost({"validate", kFaultyPlugin, "--only", "speed"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("no check named \"speed\" (checks: entry, requests,"), std::string::npos)
+      << run.err;
+  run = apptest::runHost({"validate", kFaultyPlugin, "--seed", "-3"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--seed takes a whole number"), std::string::npos) << run.err;
+  run = apptest::runHost({"validate", "no-such-plugin.so"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot open no-such-plugin.so"), std::string::npos) << run.err;
+  run = apptest::runHost({"validate"});
+  EXPECT_EQ(run.status, 2);
+}
+
+}  // namespace
