@@ -41,6 +41,20 @@ bool isParameter(int32_t index) {
   return index >= 0 && index < ReductionEffect::kParameterCount;
 }
 
+// Values are stored as the host sends them; the processing works from these limits, where
+// the formulas would otherwise give NaN or infinities. NaN counts as 0. "Bit Depth" stays
+// within +-5 (+-120 bits): beyond it every sample already quantises to nothing or
+// saturates, and 2^(24 x depth) or its inverse would leave the float range. The two levels
+// stay within +-1e6 (+120 dB), so mix x output cannot overflow. "Mode" and "Sample Divider"
+// need none: an index outside the modes skips the block, the hold length saturates.
+constexpr float kDepthLimit = 5.0f;
+constexpr float kLevelLimit = 1e6f;
+
+float limited(float value, float limit) {
+  if (value != value) return 0.0f;
+  return value < -limit ? -limit : (value > limit ? limit : value);
+}
+
 }  // namespace
 
 EffectBase* createEffect(HostCallback callback) {
@@ -178,9 +192,9 @@ void ReductionEffect::process(float** inputs, float** outputs, int32_t sampleFra
   const FloatingPointGuard floatingPoint;
   // The current row is read once; a change during the block counts from the next one.
   const std::atomic<float>* row = programValues[currentProgram.load(kRelaxed)];
-  const ReductionBlockValues values =
-      deriveBlockValues(row[mode].load(kRelaxed), row[bitDepth].load(kRelaxed),
-                        row[sampleDivider].load(kRelaxed), row[mixLevel].load(kRelaxed),
-                        row[outputLevel].load(kRelaxed));
+  const ReductionBlockValues values = deriveBlockValues(
+      row[mode].load(kRelaxed), limited(row[bitDepth].load(kRelaxed), kDepthLimit),
+      row[sampleDivider].load(kRelaxed), limited(row[mixLevel].load(kRelaxed), kLevelLimit),
+      limited(row[outputLevel].load(kRelaxed), kLevelLimit));
   processReductionBlock(state, values, inputs, outputs, sampleFrames, adding);
 }
