@@ -52,6 +52,7 @@ bench:
 	@bash scripts/bootstrap-bench.sh
 	@$(MAKE) --no-print-directory native
 	@$(NATIVE)/bench-process
+	@$(NATIVE)/bench-subnormal
 	@$(NATIVE)/bench-compare
 	@bash bench/compare/render-file.sh $(NATIVE)
 
