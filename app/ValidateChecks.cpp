@@ -18,29 +18,20 @@ namespace app {
 namespace validation {
 
 const std::vector<Check>& checks() {
+  // The order of the report. What each covers: brakkel-host validate --help.
   static const std::vector<Check> table = {
-      {"entry", "a declining host gets null; 200 create/destroy cycles leave no heap or handles",
-       checkEntry},
-      {"requests", "every request -1..200 with zero arguments, known requests with bad indices",
-       checkRequests},
-      {"parameters", "0, 1, -0.001, 1.001, subnormal, NaN, +-Inf, +-1e30: texts fit, output finite",
-       checkParameters},
-      {"programs", "programs -1, count, INT32_MAX through request 2 and 29 are ignored; names fit",
-       checkPrograms},
-      {"grid",
-       "13 sample rates x 7 block sizes x every program x random settings: finite, no "
-       "subnormal",
-       checkGrid},
-      {"recovery", "NaN, Inf and 1e30 blocks: finite again within one hold period", checkRecovery},
-      {"invariance", "any split of a block, adding vs replacing, in place vs separate buffers",
-       checkInvariance},
-      {"subnormals", "subnormal input and tiny gains give no subnormal output", checkSubnormals},
-      {"fpstate", "the host's floating-point state comes back exactly; results do not depend on it",
-       checkFloatingPointState},
-      {"threads", "processing while two threads automate 100000 times and one switches programs",
-       checkThreads},
-      {"instances", "64 instances on 8 threads each match a single instance", checkInstances},
-      {"reload", "unload and reload the library 20 times", checkReload},
+      {"entry", checkEntry},
+      {"requests", checkRequests},
+      {"parameters", checkParameters},
+      {"programs", checkPrograms},
+      {"grid", checkGrid},
+      {"recovery", checkRecovery},
+      {"invariance", checkInvariance},
+      {"subnormals", checkSubnormals},
+      {"fpstate", checkFloatingPointState},
+      {"threads", checkThreads},
+      {"instances", checkInstances},
+      {"reload", checkReload},
   };
   return table;
 }
@@ -217,44 +208,53 @@ CheckResult checkRequests(const CheckContext& context) {
   std::string bad = processesFinite(*instance, layout, random);
   if (!bad.empty()) return failed("after every request with zero arguments, " + bad);
 
-  // Known requests with indices and values no host should send.
-  const int32_t badIndices[] = {-1, std::max(layout.parameters, layout.programs),
-                                std::numeric_limits<int32_t>::max(),
-                                std::numeric_limits<int32_t>::min()};
+  // Known requests with indices and values no host should send: one past the last
+  // parameter or program, -1 and the int32 extremes.
+  const int32_t parameterIndices[] = {-1, layout.parameters, std::numeric_limits<int32_t>::max(),
+                                      std::numeric_limits<int32_t>::min()};
+  const int32_t programIndices[] = {-1, layout.programs, std::numeric_limits<int32_t>::max(),
+                                    std::numeric_limits<int32_t>::min()};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
+  auto send = [&](int32_t request, int32_t index, int32_t value, void* ptr, float opt) {
+    ++sent;
+    return (*instance)->dispatch(request, index, value, ptr, opt);
+  };
   std::string textError;
-  for (int32_t index : badIndices) {
+  for (int i = 0; i < 4; ++i) {
+    const int32_t parameter = parameterIndices[i], program = programIndices[i];
     for (int32_t request : {HostRequest::getParameterLabel, HostRequest::getParameterDisplay,
                             HostRequest::getParameterName}) {
-      readGuarded(*instance, request, index, 0, &textError, "a parameter text");
+      readGuarded(*instance, request, parameter, 0, &textError, "a parameter text");
+      ++sent;
     }
+    (*instance)->setParameter(parameter, 0.5f);
+    (*instance)->getParameter(parameter);
     GuardedText name;
-    if ((*instance)->dispatch(HostRequest::getProgramNameAt, index, 0, name.data()) != 0 ||
+    if (send(HostRequest::getProgramNameAt, program, 0, name.data(), 0.0f) != 0 ||
         !name.untouched()) {
-      return failed("request 29 with index " + std::to_string(index) + " answered or wrote a name");
+      return failed("request 29 with index " + std::to_string(program) +
+                    " answered or wrote a name");
     }
+    send(HostRequest::setProgram, 0, program, nullptr, 0.0f);
+    // The numbered hooks that take an index, with a buffer for those that take a pointer.
     for (int32_t request : {26, 27, 30, 31, 32, 33, 34, 55, 56, 62, 63, 64, 65, 66}) {
       GuardedText scratch;
-      (*instance)->dispatch(request, index, index, scratch.data(), 0.0f);
+      send(request, parameter, parameter, scratch.data(), 0.0f);
     }
-    (*instance)->dispatch(HostRequest::setProgram, 0, index);
-    (*instance)->setParameter(index, 0.5f);
-    (*instance)->getParameter(index);
-    (*instance)->dispatch(HostRequest::editorKeyDown, index, index, nullptr, 1e30f);
-    (*instance)->dispatch(HostRequest::editorKeyUp, index, index, nullptr, nan);
-    (*instance)->dispatch(HostRequest::editorSetKnobMode, 0, index);
-    (*instance)->dispatch(HostRequest::customRequest, index, index, nullptr, inf);
-    ++sent;
+    send(HostRequest::editorKeyDown, parameter, parameter, nullptr, 1e30f);
+    send(HostRequest::editorKeyUp, parameter, parameter, nullptr, nan);
+    send(HostRequest::editorSetKnobMode, 0, parameter, nullptr, 0.0f);
+    send(HostRequest::customRequest, parameter, parameter, nullptr, inf);
   }
   if (!textError.empty()) return failed(textError + " for a bad index");
   for (float rate : {nan, -inf, inf, -44100.0f, 0.0f, 1e30f}) {
-    (*instance)->dispatch(HostRequest::setSampleRate, 0, 0, nullptr, rate);
-    (*instance)->dispatch(HostRequest::setBlockSizeAndSampleRate, 0, -1, nullptr, rate);
+    send(HostRequest::setSampleRate, 0, 0, nullptr, rate);
+    send(HostRequest::setBlockSizeAndSampleRate, 0, -1, nullptr, rate);
   }
-  for (int32_t size : badIndices) (*instance)->dispatch(HostRequest::setBlockSize, 0, size);
-  (*instance)->dispatch(HostRequest::customRequest, fourCharCode('z', 'q', 'R', 'D'),
-                        fourCharCode('W', 'h', 'e', 'e'), nullptr, nan);
+  for (int32_t size : parameterIndices) send(HostRequest::setBlockSize, 0, size, nullptr, 0.0f);
+  send(HostRequest::customRequest, fourCharCode('z', 'q', 'R', 'D'),
+       fourCharCode('W', 'h', 'e', 'e'), nullptr, nan);
   difference = takeSnapshot(*instance, layout).differenceFrom(before);
   if (!difference.empty()) return failed("after requests with bad indices, " + difference);
   bad = processesFinite(*instance, layout, random);
@@ -262,9 +262,9 @@ CheckResult checkRequests(const CheckContext& context) {
 
   return passed(std::to_string(sent) +
                 " requests: codes -1..200 with zero arguments (with and "
-                "without a buffer; 1 and 14 left to close and the editor), bad indices -1, " +
-                std::to_string(badIndices[1]) + ", INT32_MAX, INT32_MIN; nothing changed and " +
-                "processing stays finite");
+                "without a buffer; 1 and 14 left to close and the editor), then bad indices "
+                "(-1, one past the last, INT32_MAX, INT32_MIN), sample rates and block sizes; "
+                "nothing changed and processing stays finite");
 }
 
 CheckResult checkParameters(const CheckContext& context) {

@@ -37,7 +37,6 @@ struct CheckContext {
 
 struct Check {
   const char* name;
-  const char* summary;
   CheckResult (*run)(const CheckContext& context);
 };
 

@@ -9,8 +9,10 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "effect/FloatingPointGuard.h"
 #include "host/ExtendedEffect.h"
@@ -75,10 +77,8 @@ class FaultyEffect : public ExtendedEffect {
   }
   int32_t onRequest53() override {
     if (fault("crash-request")) *static_cast<volatile int*>(nullptr) = 1;
-    if (fault("hang")) {
-      for (volatile unsigned spin = 0;; spin = spin + 1) {
-      }
-    }
+    // Waits forever, as a deadlock would.
+    while (fault("hang")) std::this_thread::sleep_for(std::chrono::seconds(1));
     return 0;
   }
 
