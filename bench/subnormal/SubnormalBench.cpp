@@ -9,9 +9,9 @@
 // the "Default" program's depth (12 bits), hold length 6 and a mix of 0.5 (so the dry path
 // multiplies the subnormal input too), output 100 %. Each row ends in ns per stereo frame.
 //
-// For scale, two rows without the plug-in time the same multiply-add over normal and over
-// subnormal samples in the host's state: what the processing would pay without its
-// flush-to-zero.
+// For scale, rows without the plug-in time a similar multiply-add in the host's state over
+// normal samples, subnormal samples, and tiny samples whose products underflow: what
+// arithmetic on subnormals costs on this processor without flush-to-zero.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -33,8 +33,8 @@ const char* const kModeNames[] = {"I", "II", "III", "IV"};
 
 hostlib::PluginLibrary gLibrary;
 
-enum class Input { silence, noise, subnormalNoise, decay };
-const char* const kInputNames[] = {"silence", "noise", "subnormal-noise", "decay"};
+enum class Input { silence, noise, subnormalNoise, decay, tinyNoise };
+const char* const kInputNames[] = {"silence", "noise", "subnormal-noise", "decay", "tiny-noise"};
 
 std::string besideThisProgram(const char* file) {
   char path[4096];
@@ -58,6 +58,7 @@ std::vector<float> signal(Input kind, uint32_t seed) {
         memcpy(&v, &bits, sizeof v);
         break;
       }
+      case Input::tinyNoise: v = static_cast<float>((seed / 4294967296.0 - 0.5) * 1e-30); break;
       case Input::decay:
         v = (seed & 1) ? level : -level;
         level *= 0.9995f;  // 1e-30 at first, subnormal after some 37 000 frames
@@ -114,17 +115,19 @@ void processReplace(benchmark::State& state, int mode, Input kind) {
   label(state, started);
 }
 
-// The same arithmetic as the dry and wet paths, in the host's state, without the plug-in.
+// The same arithmetic as the dry and wet paths, in the host's state, without the plug-in:
+// on subnormal input, and on tiny normal input whose products underflow.
 void plainMultiplyAdd(benchmark::State& state, Input kind) {
   const std::vector<float> left = signal(kind, 1), right = signal(kind, 2);
+  const float gain = kind == Input::tinyNoise ? 1e-9f : 0.5f;
   std::vector<float> outLeft(kBlock), outRight(kBlock);
   hostState();
   int offset = 0;
   const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (int i = 0; i < kBlock; ++i) {
-      outLeft[i] = left[offset + i] * 0.5f + left[offset + i] * 0.25f;
-      outRight[i] = right[offset + i] * 0.5f + right[offset + i] * 0.25f;
+      outLeft[i] = left[offset + i] * gain + left[offset + i] * 0.25f;
+      outRight[i] = right[offset + i] * gain + right[offset + i] * 0.25f;
     }
     benchmark::DoNotOptimize(outLeft.data());
     benchmark::DoNotOptimize(outRight.data());
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(name.c_str(), processReplace, mode, kind);
     }
   }
-  for (Input kind : {Input::noise, Input::subnormalNoise}) {
+  for (Input kind : {Input::noise, Input::subnormalNoise, Input::tinyNoise}) {
     const std::string name = std::string("plainMultiplyAdd/") + kInputNames[static_cast<int>(kind)];
     benchmark::RegisterBenchmark(name.c_str(), plainMultiplyAdd, kind);
   }
