@@ -21,7 +21,7 @@ if(TARGET brakkel_plugin)
 endif()
 
 # The committed clip is what its script makes.
-if(NOT CMAKE_CROSSCOMPILING)
+if(BRAKKEL_PRIMARY_TREE)
   add_test(NAME app.demo_clip
     COMMAND sh -c "/usr/bin/python3 \"$0\"/scripts/make-demo-clip \"$1\" && cmp \"$1\" \"$0\"/resources/demo-clip.wav"
       ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/test-data/demo-clip-remade.wav)
