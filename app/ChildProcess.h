@@ -36,4 +36,8 @@ void prepareChildForCrashes();
 // Sends the child's line from a Windows child started by runInChild.
 void sendChildLine(const std::string& line);
 
+// One argument quoted for a Windows command line, so that the C run-time's parser reads it
+// back unchanged.
+std::string quoteArgument(const std::string& arg);
+
 }  // namespace app

@@ -9,7 +9,7 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/demo-clip.wav
 
 brakkel_add_test(app_host_test
   SOURCES e2e/app_host_test.cpp e2e/AppTestSupport.cpp
-  LIBRARIES brakkel_hostlib
+  LIBRARIES brakkel_hostapp
   DEPENDS brakkel-host framework_test_plugin declining_test_plugin)
 
 # With the product plug-in: real processing, the friendly settings, info.

@@ -11,7 +11,7 @@ brakkel_add_plugin(faulty_test_plugin OUTPUT_NAME faulty-test-plugin
 
 brakkel_add_test(app_validate_test
   SOURCES e2e/app_validate_test.cpp e2e/AppTestSupport.cpp
-  LIBRARIES brakkel_hostlib
+  LIBRARIES brakkel_hostapp
   DEPENDS brakkel-host faulty_test_plugin)
 
 # The product library through every check: natively in the plain and the ASan+UBSan trees,

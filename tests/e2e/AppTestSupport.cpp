@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/ChildProcess.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -31,25 +33,6 @@ void makeDirectory(const std::string& path) {
 #endif
 }
 
-#if defined(_WIN32)
-// One argument as the C run-time's command-line parser reads it back.
-std::string quoteArgument(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, '\\');
-  return quoted + "\"";
-}
-#endif
 
 uint32_t readLe(const std::string& bytes, size_t at, int size) {
   uint32_t v = 0;
@@ -101,7 +84,7 @@ RunResult runHost(const std::vector<std::string>& args) {
   RunResult result;
 #if defined(_WIN32)
   std::string commandLine = "brakkel-host.exe";
-  for (const std::string& a : args) commandLine += " " + quoteArgument(a);
+  for (const std::string& a : args) commandLine += " " + app::quoteArgument(a);
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
