@@ -70,22 +70,26 @@ std::string frameCount(double frames) {
   return text;
 }
 
-// A processing check needs outputs to look at.
-bool hasNoOutputs(const Layout& layout, CheckResult* result) {
-  if (layout.outputs > 0) return false;
+// Loads the plug-in for a processing check, which needs outputs to look at. When it
+// answers false, *result holds the check's verdict (failed to load, or skipped).
+bool loadWithOutputs(const CheckContext& context, Subject* subject, CheckResult* result) {
+  std::string error;
+  if (!subject->load(context.plugin, &error)) {
+    *result = failed(error);
+    return false;
+  }
+  if (subject->layout().outputs > 0) return true;
   *result = skipped("the plug-in has no outputs");
-  return true;
+  return false;
 }
 
 }  // namespace
 
 CheckResult checkGrid(const CheckContext& context) {
   Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
-  const Layout& layout = subject.layout();
   CheckResult result;
-  if (hasNoOutputs(layout, &result)) return result;
+  if (!loadWithOutputs(context, &subject, &result)) return result;
+  const Layout& layout = subject.layout();
   Random random(seedFor(context.seed, "grid"));
 
   const size_t longest = std::max(kCellFrames, size_t{2} * 16384);
@@ -153,11 +157,9 @@ CheckResult checkGrid(const CheckContext& context) {
 
 CheckResult checkRecovery(const CheckContext& context) {
   Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
-  const Layout& layout = subject.layout();
   CheckResult result;
-  if (hasNoOutputs(layout, &result)) return result;
+  if (!loadWithOutputs(context, &subject, &result)) return result;
+  const Layout& layout = subject.layout();
   Random random(seedFor(context.seed, "recovery"));
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -219,11 +221,9 @@ CheckResult checkRecovery(const CheckContext& context) {
 
 CheckResult checkInvariance(const CheckContext& context) {
   Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
-  const Layout& layout = subject.layout();
   CheckResult result;
-  if (hasNoOutputs(layout, &result)) return result;
+  if (!loadWithOutputs(context, &subject, &result)) return result;
+  const Layout& layout = subject.layout();
   Random random(seedFor(context.seed, "invariance"));
   constexpr size_t kFrames = 4096;
   const Signal in = noise(layout.inputs, kFrames, 1.5f, random);
@@ -325,11 +325,9 @@ CheckResult checkInvariance(const CheckContext& context) {
 
 CheckResult checkSubnormals(const CheckContext& context) {
   Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
-  const Layout& layout = subject.layout();
   CheckResult result;
-  if (hasNoOutputs(layout, &result)) return result;
+  if (!loadWithOutputs(context, &subject, &result)) return result;
+  const Layout& layout = subject.layout();
   Random random(seedFor(context.seed, "subnormals"));
   constexpr size_t kFrames = 2048;
 
