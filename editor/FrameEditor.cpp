@@ -2,7 +2,7 @@
 
 #include "gui/Frame.h"
 #include "gui/platform/Backend.h"
-#include "host/EffectBase.h"
+#include "host/ExtendedEffect.h"
 
 namespace {
 
@@ -75,16 +75,32 @@ void FrameEditor::redrawAll(EditorRect*) {
   }
 }
 
+void FrameEditor::beginGesture(int32_t tag) {
+  if (auto* extended = dynamic_cast<ExtendedEffect*>(effect)) {
+    extended->reportGestureBegin(tag);
+  }
+}
+
+void FrameEditor::endGesture(int32_t tag) {
+  if (auto* extended = dynamic_cast<ExtendedEffect*>(effect)) {
+    extended->reportGestureEnd(tag);
+  }
+}
+
+uint32_t FrameEditor::tickCount() const { return backend::tickCount(); }
+
+int32_t FrameEditor::knobMode() const { return KnobMode; }
+
 void FrameEditor::pumpIdle() {
   uint32_t now = backend::tickCount();
-  // How far the next turn lies ahead. The pump never sets it more than one interval ahead,
-  // so anything larger means the turn is behind us; counting modulo 2^32 keeps the throttle
-  // working when the tick count wraps around.
-  const uint32_t ahead = nextIdleTick - now;
-  if (ahead != 0 && ahead <= kIdleIntervalMs) {
+  // How far the next turn lies ahead, as a signed difference so that the throttle keeps
+  // working when the tick count wraps around. A call that slept sets the turn a little more
+  // than one interval ahead of the clock it read, so only the sign tells past from future.
+  const int32_t ahead = static_cast<int32_t>(nextIdleTick - now);
+  if (ahead > 0) {
     backend::sleepMs(kEarlySleepMs);
     now += kEarlySleepMs;
-    if (ahead > kEarlySleepMs + kQuietMs) {
+    if (ahead > static_cast<int32_t>(kEarlySleepMs + kQuietMs)) {
       return;
     }
   }

@@ -8,7 +8,8 @@
 
 #include <stdint.h>
 
-#include "editor/EditorBase.h"
+#include "gui/FrameOwner.h"
+#include "host/EditorBase.h"
 
 class Frame;
 
@@ -17,7 +18,7 @@ class Frame;
 // Frame::knobMode.
 inline int32_t KnobMode = 0;
 
-class FrameEditor : public EditorBase {
+class FrameEditor : public EditorBase, public FrameOwner {
  public:
   // Registers itself with the effect (its editor field and descriptor flag bit 0) and
   // initialises the thread for OLE.
@@ -46,7 +47,15 @@ class FrameEditor : public EditorBase {
   // Lets the editor and the host breathe during a control's drag loop, at most once every
   // 46 to 100 ms: the idle work, one pending paint message and the host's idle query. A
   // call that comes early sleeps 4 ms so that the loop does not spin.
-  virtual void pumpIdle();
+  void pumpIdle() override;
+
+  // The rest of what the frame asks of its owner: gestures go to the effect as host
+  // queries 43 and 44 (when it is an extended effect), the clock is the system's, and the
+  // knob mode is the process-wide KnobMode.
+  void beginGesture(int32_t tag) override;
+  void endGesture(int32_t tag) override;
+  uint32_t tickCount() const override;
+  int32_t knobMode() const override;
 
   EditorRect editorRect{0, 0, 0, 0};
   Frame* frame = nullptr;

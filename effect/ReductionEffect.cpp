@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "editor/EditorBase.h"
+#include "host/EditorBase.h"
 #include "effect/FloatingPointGuard.h"
 #include "host/Numeric.h"
 #include "host/PluginEntry.h"

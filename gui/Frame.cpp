@@ -6,10 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "editor/FrameEditor.h"
 #include "gui/Bitmap.h"
+#include "gui/FrameOwner.h"
 #include "gui/platform/Backend.h"
-#include "host/ExtendedEffect.h"
 #include "host/Module.h"
 
 namespace {
@@ -46,7 +45,7 @@ class WindowCanvas {
 
 }  // namespace
 
-Frame::Frame(const Rect& bounds, WindowHandle parent, FrameEditor* owner)
+Frame::Frame(const Rect& bounds, WindowHandle parent, FrameOwner* owner)
     : View(bounds),
       editor(owner),
       parentWindow(parent),
@@ -289,7 +288,7 @@ bool Frame::mouseLocation(Point& out) {
   return true;
 }
 
-FrameEditor* Frame::owningEditor() const { return editor; }
+FrameOwner* Frame::owningEditor() const { return editor; }
 
 // ---- the view list ------------------------------------------------------------------------
 
@@ -426,25 +425,19 @@ void Frame::pumpIdle() {
   }
 }
 
-uint32_t Frame::tickCount() const { return editor != nullptr ? backend::tickCount() : 0; }
+uint32_t Frame::tickCount() const { return editor != nullptr ? editor->tickCount() : 0; }
 
-int32_t Frame::knobMode() const { return KnobMode; }
+int32_t Frame::knobMode() const { return editor != nullptr ? editor->knobMode() : 0; }
 
 void Frame::beginGesture(int32_t tag) {
-  if (editor == nullptr) {
-    return;
-  }
-  if (auto* effect = dynamic_cast<ExtendedEffect*>(editor->effect)) {
-    effect->reportGestureBegin(tag);
+  if (editor != nullptr) {
+    editor->beginGesture(tag);
   }
 }
 
 void Frame::endGesture(int32_t tag) {
-  if (editor == nullptr) {
-    return;
-  }
-  if (auto* effect = dynamic_cast<ExtendedEffect*>(editor->effect)) {
-    effect->reportGestureEnd(tag);
+  if (editor != nullptr) {
+    editor->endGesture(tag);
   }
 }
 

@@ -16,7 +16,7 @@
 #include "gui/View.h"
 
 class Bitmap;
-class FrameEditor;
+class FrameOwner;
 
 // What setCursorShape shows: the cursor found at the frame's first call, or a system one.
 using CursorShape = int32_t;
@@ -48,7 +48,8 @@ class Frame : public View {
  public:
   // size: the editor's rectangle. parentWindow: the host's window; null gives a frame
   // without a window, which still holds views and draws them on canvases it is given.
-  Frame(const Rect& size, WindowHandle parentWindow, FrameEditor* editor);
+  // editor: the owner the frame's services below go to; null gives a frame without them.
+  Frame(const Rect& size, WindowHandle parentWindow, FrameOwner* editor);
 
   // Puts back the cursor, removes and releases every view and the background, then
   // destroys the window.
@@ -65,7 +66,7 @@ class Frame : public View {
   // The topmost view under the pointer gets the turn, modal view or not, whether or not it
   // accepts the mouse; where is not used (the pointer is read). canvas may be null.
   /* 8 */ bool onMouseWheel(Canvas* canvas, const Point& where, float distance) override;
-  /* 23 */ FrameEditor* owningEditor() const override;
+  /* 23 */ FrameOwner* owningEditor() const override;
 
   // Takes over the creator's reference. False when the list cannot grow (or for null): the
   // view is then neither added nor told anything, and the list stays as it was.
@@ -98,9 +99,10 @@ class Frame : public View {
   // The editor's idle call: redraws what needs it, on the window's device context; nothing
   // before the window's first paint, after the window is destroyed, or without a window.
   void updateDirtyViews();
+  // The owner's services, for the views; each does nothing (or answers 0) without an owner.
   // The editor's throttled idle pump; controls call it in their drag loops.
   void pumpIdle();
-  // Milliseconds of the system clock; 0 for a frame without an editor.
+  // Milliseconds of the system clock.
   uint32_t tickCount() const;
   // The process-wide knob mode the host sets through the editor.
   int32_t knobMode() const;
@@ -112,7 +114,7 @@ class Frame : public View {
   // values do nothing.
   void setCursorShape(CursorShape shape);
 
-  FrameEditor* getEditor() const { return editor; }
+  FrameOwner* getEditor() const { return editor; }
   WindowHandle getWindow() const { return window; }
   WindowHandle getParentWindow() const { return parentWindow; }
   Bitmap* getBackground() const { return background; }
@@ -142,7 +144,7 @@ class Frame : public View {
  private:
   bool createWindow(WindowHandle parent);
 
-  FrameEditor* editor;
+  FrameOwner* editor;
   WindowHandle parentWindow;
   Bitmap* background;
   int32_t viewCount_;

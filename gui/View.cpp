@@ -74,7 +74,7 @@ void View::setOwnerFrame(Frame* frame) { ownerFrame = frame; }
 
 void View::setContainer(View* view) { container = view; }
 
-FrameEditor* View::owningEditor() const {
+FrameOwner* View::owningEditor() const {
   return ownerFrame != nullptr ? ownerFrame->owningEditor() : nullptr;
 }
 

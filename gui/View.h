@@ -12,7 +12,7 @@
 
 class Canvas;
 class Frame;
-class FrameEditor;
+class FrameOwner;
 
 class View {
  public:
@@ -56,7 +56,7 @@ class View {
   /* 21 */ virtual void setOwnerFrame(Frame* frame);
   /* 22 */ virtual void setContainer(View* view);
   // Null without an owner frame, else the owner frame's answer.
-  /* 23 */ virtual FrameEditor* owningEditor() const;
+  /* 23 */ virtual FrameOwner* owningEditor() const;
   // The frame calls these when the view leaves or joins it; views that keep per-frame
   // resources free or make them here.
   /* 24 */ virtual bool onRemoved(Frame* frame);

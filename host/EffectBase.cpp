@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "editor/EditorBase.h"
+#include "host/EditorBase.h"
 #include "host/Numeric.h"
 
 const char kHugeText[] = " Huge!  ";

@@ -1,6 +1,6 @@
 #include "host/ExtendedEffect.h"
 
-#include "editor/EditorBase.h"
+#include "host/EditorBase.h"
 #include "host/Numeric.h"
 
 const char* const hostCapabilityNames[16] = {

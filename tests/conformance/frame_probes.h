@@ -50,6 +50,11 @@ class ProbeView : public View {
     return usesWheel;
   }
   void loseFocus(Canvas*) override { log("loseFocus" + focusText()); }
+  bool containsPoint(const Point& p) const override {
+    if (!narrowHits) return View::containsPoint(p);
+    return p.x >= hitArea.left && p.x <= hitArea.right && p.y >= hitArea.top &&
+           p.y <= hitArea.bottom;
+  }
   bool onRemoved(Frame*) override {
     log("removed");
     return true;
@@ -62,6 +67,9 @@ class ProbeView : public View {
   const std::string& name() const { return name_; }
 
   bool takesDrops = false;
+  // When set, the view's own hit test answers for hitArea instead of its size.
+  bool narrowHits = false;
+  Rect hitArea{0, 0, 0, 0};
   bool usesWheel = true;
   // Drawn as a filled box of this colour when set.
   bool filled = false;

@@ -113,6 +113,20 @@ TEST_F(FrameRouting, APressGoesToTheLastAddedViewThatAcceptsItOnly) {
   }
 }
 
+TEST_F(FrameRouting, PressesAskTheViewsHitTestWheelTurnsAndDropsItsSize) {
+  // "high" answers hits only in its lower right corner; its size still spans 40..100.
+  high->narrowHits = true;
+  high->hitArea = Rect{70, 70, 100, 100};
+  high->takesDrops = true;
+  EXPECT_EQ(press(Point{45, 45}), (Calls{"low.press(45,45) focus=none"}));
+  EXPECT_EQ(press(Point{75, 75}), (Calls{"high.press(75,75) focus=none"}));
+  movePointer(Point{45, 45});
+  EXPECT_TRUE(frame.onMouseWheel(&canvas, Point{0, 0}, 1.0f));
+  EXPECT_EQ(log.take(), (Calls{"high.wheel(45,45) 1"}));
+  EXPECT_EQ(drop(Point{45, 45}), (Calls{"high.drop(45,45) 4/1"}));
+  EXPECT_TRUE(last);
+}
+
 TEST_F(FrameRouting, WithAModalViewPressesOutsideItAreDroppedAfterTheFocusIsLost) {
   ProbeView* popup = add("popup", Rect{30, 30, 70, 70});
   ProbeView* cover = add("cover", Rect{30, 30, 70, 70});  // on top of the popup in the list

@@ -209,6 +209,15 @@ TEST_F(EditorFixture, PumpIdleWorksAtMostEveryFortySixToAHundredMilliseconds) {
           c.worked ? uint32_t(start + c.after + uint32_t(c.slept) + 100) : uint32_t(start + 100);
       EXPECT_EQ(r.nextIdleTick, expectedNext);
     }
+    // A call that slept and then worked sets the next turn 104 ms ahead; when the tick
+    // count has not moved by the next call (it steps by 10 to 16 ms), that call is early.
+    SCOPED_TRACE(std::to_string(start) + " twice at + 50");
+    editor->nextIdleTick = start;
+    ASSERT_TRUE(pumpAt(start).worked);
+    ASSERT_TRUE(pumpAt(start + 50).worked);
+    const PumpResult again = pumpAt(start + 50);
+    EXPECT_EQ(again.slept, 4u);
+    EXPECT_FALSE(again.worked);
   }
 }
 

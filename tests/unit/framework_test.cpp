@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/EditorBase.h"
+#include "host/EditorBase.h"
 #include "host/ExtendedEffect.h"
 #include "host/Numeric.h"
 

@@ -1,4 +1,4 @@
-#include "editor/EditorBase.h"
+#include "host/EditorBase.h"
 
 EditorBase::EditorBase(EffectBase* owner) : effect(owner) {}
 
