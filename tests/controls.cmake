@@ -2,6 +2,6 @@
 if(NOT CMAKE_CROSSCOMPILING)
   brakkel_add_test(controls_control_test
     SOURCES unit/controls_control_test.cpp
-    LIBRARIES brakkel_controls)
+    LIBRARIES brakkel_editor)
   brakkel_attach_resources(controls_control_test)
 endif()
