@@ -4,4 +4,9 @@ if(NOT CMAKE_CROSSCOMPILING)
     SOURCES unit/controls_control_test.cpp
     LIBRARIES brakkel_editor)
   brakkel_attach_resources(controls_control_test)
+
+  brakkel_add_test(controls_button_test
+    SOURCES unit/controls_button_test.cpp
+    LIBRARIES brakkel_controls)
+  brakkel_attach_resources(controls_button_test)
 endif()

@@ -74,9 +74,11 @@ class ScriptedEditor : public FrameEditor {
 
 class Harness : public ValueListener {
  public:
-  Harness()
+  // withWindow: the frame gets its child window in a host window at the screen's origin,
+  // so that presses can come as window events and drawing shows in the window's pixels.
+  explicit Harness(bool withWindow = false)
       : editor(new ScriptedEditor(&effect)),
-        frame(Rect{0, 0, 198, 214}, nullptr, editor),
+        frame(Rect{0, 0, 198, 214}, withWindow ? headless::windowHandle(&host) : nullptr, editor),
         canvas(&frame, nullptr, nullptr) {
     editor->log = &log;
     currentLog = &log;
@@ -110,6 +112,16 @@ class Harness : public ValueListener {
     headless::setPointerState(0);
     return take();
   }
+  // A press as the window system sends it: the frame routes it.
+  Log click(Point where, MouseState state, MouseState button = kMouseLeft) {
+    headless::setPointer(where, state);
+    headless::sendButtonDown(frameWindow(), where, button);
+    headless::setPointerState(0);
+    return take();
+  }
+  headless::VirtualWindow* frameWindow() { return headless::virtualWindow(frame.getWindow()); }
+  headless::Surface* pixels() { return frameWindow()->surface.get(); }
+
   Log take() {
     Log out;
     out.swap(log);
@@ -117,6 +129,7 @@ class Harness : public ValueListener {
   }
 
   Log log;
+  headless::VirtualWindow host;
   GestureEffect effect;
   ScriptedEditor* editor;  // owned by the effect
   Frame frame;
