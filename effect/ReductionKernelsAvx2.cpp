@@ -18,15 +18,7 @@
 
 namespace {
 
-// Truncation as truncateToInt32 gives it (see the SSE2 kernels): INT32_MAX at and above,
-// INT32_MIN at and below the range (what cvttpd2dq answers there), 0 for NaN.
-inline __m128d truncatePair(__m128d x) {
-  const __m128d max = _mm_set1_pd(2147483647.0);
-  const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
-  const __m128d high = _mm_cmpge_pd(x, max);
-  const __m128d keep = _mm_andnot_pd(high, _mm_cmpord_pd(x, x));
-  return _mm_or_pd(_mm_and_pd(truncated, keep), _mm_and_pd(high, max));
-}
+#include "effect/ReductionKernelsPair.h"
 
 // Finite and inside the int32 range: rounding toward zero in the double domain, one
 // instruction where the conversion there and back takes two. It answers -0 for values in

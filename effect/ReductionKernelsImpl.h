@@ -5,7 +5,6 @@
 //                        mul, truncate (saturating like truncateToInt32, NaN to 0),
 //                        loadFloats (kWidth floats widened), storeFloats (kWidth doubles
 //                        rounded to float), countdown(c) = {c, c - 1, ...}
-//   truncatePair(__m128d) the same truncation for the {left, right} pair of the delta chain
 //   Wide::truncateInRange, truncatePairInRange
 //                        the same for values known to be finite and inside the int32 range,
 //                        where the fix-ups can go (the pair's may give -0 for +0: it is only
@@ -13,30 +12,24 @@
 //   Wide::kPredictedChain, and where true Wide::predictChain and
 //   Wide::firstMisprediction  the predicted delta chain (see predictedChain)
 //
-// and then includes this file inside that unnamed namespace, so nothing here is shared
-// between the instruction sets at link time.
+// It includes ReductionKernelsPair.h there before its Wide and this file after it, so
+// nothing here is shared between the instruction sets at link time.
 //
-// Order of operations, operand for operand (see ReductionProcessing.h):
-//   signal modes  reduced = (double(trunc(quantScale * source)) * wetGain) * inverseQuantScale
-//   delta modes   accumulator = float(accumulator + double(trunc(quantScale *
-//                                 (source - accumulator))) * inverseQuantScale)
+// Order of operations, operand for operand (see ReductionProcessing.h), with float
+// parameters and samples widened to double exactly:
+//
+//   signal modes  reduced = (double(trunc(quantScale * source)) * wetGain)
+//                           * inverseQuantScale
+//   delta modes   q = trunc(quantScale * (source - accumulator))
+//                 accumulator = float(accumulator + double(q) * inverseQuantScale)
 //                 reduced = accumulator * wetGain
-//   ramp source   (1 - fraction) * held + fraction * previous, fraction = counter *
-//   inverseHoldLength output        float(reduced + dryGain * input), added to the output as a
-//   float
-// with float parameters and samples widened to double exactly.
+//   hold source   held
+//   ramp source   (1 - fraction) * held + fraction * previous
+//                 fraction = counter * inverseHoldLength
+//   output        float(reduced + dryGain * input), added to the output as a float
 
 // Scratch of one chunk and the longest overrun a vector step makes past the end of a run.
 constexpr int32_t kScratch = kReductionChunk + 8;
-
-inline __m128d pairOf(float left, float right) {
-  return _mm_set_pd(static_cast<double>(right), static_cast<double>(left));
-}
-
-inline bool bothBelowOne(__m128d d) {
-  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
-  return _mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1.0))) == 3;
-}
 
 template <class W>
 class Kernel {
@@ -62,24 +55,10 @@ class Kernel {
         // A step of zero leaves the accumulator as it is only when 0 * inverseQuantScale is
         // +0 (not NaN).
         zeroStepKeeps_(v.inverseQuantScale <= 3.4028234663852886e38f),
-        counter_(s.holdCounter),
-        heldL_(s.heldLeft),
-        heldR_(s.heldRight),
-        prevL_(s.previousLeft),
-        prevR_(s.previousRight),
-        accL_(s.accumulatorLeft),
-        accR_(s.accumulatorRight),
-        inverseQuantScaleFloat_(v.inverseQuantScale) {}
+        inverseQuantScaleFloat_(v.inverseQuantScale),
+        state_(s) {}
 
-  void save(ReductionState& s) const {
-    s.holdCounter = counter_;
-    s.heldLeft = heldL_;
-    s.heldRight = heldR_;
-    s.previousLeft = prevL_;
-    s.previousRight = prevR_;
-    s.accumulatorLeft = accL_;
-    s.accumulatorRight = accR_;
-  }
+  void save(ReductionState& s) const { s = state_; }
 
   template <ReductionMode kMode, bool kAdding>
   void process(const float* inL, const float* inR, float* outL, float* outR, int32_t frames) {
@@ -105,7 +84,7 @@ class Kernel {
   template <ReductionMode kMode>
   void reduceChunk(const float* inL, const float* inR, int32_t len, double* redL, double* redR) {
     // The accumulators stay in a register for the whole chunk.
-    __m128 acc = _mm_setr_ps(accL_, accR_, 0.0f, 0.0f);
+    __m128 acc = _mm_setr_ps(state_.accumulatorLeft, state_.accumulatorRight, 0.0f, 0.0f);
     // (Held captures of more than one frame are quantised once per period: no need.)
     if ((kMode != ReductionMode::hold || holdLength_ == 1) &&
         chunkInRange(inL, inR, len, acc, isRamp(kMode), isDelta(kMode))) {
@@ -122,8 +101,8 @@ class Kernel {
     } else {
       acc = reduceChunkWith<kMode, false, false>(inL, inR, len, acc, redL, redR);
     }
-    accL_ = _mm_cvtss_f32(acc);
-    accR_ = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, 1));
+    state_.accumulatorLeft = _mm_cvtss_f32(acc);
+    state_.accumulatorRight = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, 1));
   }
 
   // kInRange: no truncation of this chunk (delta chain or signal ramp) can leave the int32
@@ -137,8 +116,8 @@ class Kernel {
   __m128 reduceChunkWith(const float* inL, const float* inR, int32_t len, __m128 acc, double* redL,
                          double* redR) {
     const __m128 start = acc;
-    __m128 captures = _mm_setr_ps(heldL_, heldR_, prevL_, prevR_);
-    int32_t counter = counter_;
+    __m128 captures = savedCaptures();
+    int32_t counter = state_.holdCounter;
     int32_t n = 0;
     while (n < len) {
       int32_t c;           // the counter's value in frame n
@@ -174,12 +153,18 @@ class Kernel {
       n += run;
     }
     if constexpr (kSources) acc = predictedChain(len, start, redL, redR);
-    counter_ = counter;
-    heldL_ = _mm_cvtss_f32(captures);
-    heldR_ = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 1));
-    prevL_ = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 2));
-    prevR_ = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 3));
+    state_.holdCounter = counter;
+    state_.heldLeft = _mm_cvtss_f32(captures);
+    state_.heldRight = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 1));
+    state_.previousLeft = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 2));
+    state_.previousRight = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 3));
     return acc;
+  }
+
+  // {heldLeft, heldRight, previousLeft, previousRight} of the state.
+  __m128 savedCaptures() const {
+    return _mm_setr_ps(state_.heldLeft, state_.heldRight, state_.previousLeft,
+                       state_.previousRight);
   }
 
   static __m128d heldPair(__m128 captures) { return _mm_cvtps_pd(captures); }
@@ -205,7 +190,7 @@ class Kernel {
     const __m128 sign = _mm_set1_ps(-0.0f);
     // The signal modes leave the accumulators alone.
     const __m128 accPair = delta ? _mm_movelh_ps(acc, _mm_setzero_ps()) : _mm_setzero_ps();
-    const __m128 captures = _mm_setr_ps(heldL_, heldR_, prevL_, prevR_);
+    const __m128 captures = savedCaptures();
     __m128 largest = _mm_max_ps(_mm_andnot_ps(sign, accPair), _mm_andnot_ps(sign, captures));
     __m128 unordered =
         _mm_or_ps(_mm_cmpunord_ps(accPair, accPair), _mm_cmpunord_ps(captures, captures));
@@ -224,7 +209,8 @@ class Kernel {
     largest = _mm_max_ps(largest, _mm_movehl_ps(largest, largest));
     largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, 1));
     double bound = _mm_cvtss_f32(largest);
-    if (ramp) bound *= reach(counter_ > holdLength_ ? counter_ : holdLength_);
+    const int32_t counter = state_.holdCounter;
+    if (ramp) bound *= reach(counter > holdLength_ ? counter : holdLength_);
     return bound < 1e30 && quantScaleValue_ * bound < 536870912.0;  // 2^29
   }
 
@@ -499,18 +485,27 @@ class Kernel {
     return (_mm_movemask_ps(_mm_castsi128_ps(unusual)) & 3) != 0;
   }
 
-  const int32_t holdLength_;
-  const double inverseHoldLength_;
-  const __m128d quantScale_, inverseQuantScale_, wetGain_;
-  const D quantScaleWide_, inverseQuantScaleWide_, wetGainWide_, dryGainWide_;
-  const double dryGain_;
-  const double quantScaleValue_;
-  const bool scaleUsable_;
-  const bool zeroStepKeeps_;
-  int32_t counter_;
-  float heldL_, heldR_, prevL_, prevR_;
-  float accL_, accR_;  // kept in a register while a chunk runs
+  // The block's values, each labelled with the term it feeds, in the forms the code reads
+  // them in: a {left, right} pair for the delta chain and single captures, kWidth lanes
+  // (Wide) for runs of frames, a plain number for the range checks and scalar tails.
+  const int32_t holdLength_;         // captures every holdLength frames
+  const double inverseHoldLength_;   // fraction = counter * inverseHoldLength
+  const __m128d quantScale_;         // trunc(quantScale * source), pair
+  const __m128d inverseQuantScale_;  // q * inverseQuantScale, pair
+  const __m128d wetGain_;            // reduced = ... * wetGain, pair
+  const D quantScaleWide_;           // trunc(quantScale * source), lanes
+  const D inverseQuantScaleWide_;    // q * inverseQuantScale, lanes
+  const D wetGainWide_;              // reduced = ... * wetGain, lanes
+  const D dryGainWide_;              // output = reduced + dryGain * input, lanes
+  const double dryGain_;             // output = reduced + dryGain * input, scalar tail
+  const double quantScaleValue_;     // quantScale, for the range checks
+  const bool scaleUsable_;           // quantScale within 2^-60 .. 2^60 (chunkInRange)
+  const bool zeroStepKeeps_;         // a zero step leaves the accumulator as it is
+  // inverseQuantScale as the float a predicted chain steps by (predictedChain).
   const float inverseQuantScaleFloat_;
+  // The state between blocks; while a chunk runs, its captures, counter and accumulators
+  // live in registers and are written back here at the chunk's end.
+  ReductionState state_;
   // The accumulators of a predicted chain before each frame of the chunk, with slack for
   // whole vectors.
   float accTrackL_[kScratch + 8];

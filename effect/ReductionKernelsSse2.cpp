@@ -5,16 +5,7 @@
 
 namespace {
 
-// Truncation toward zero as truncateToInt32 gives it, as a double: cvttpd2dq answers
-// 0x80000000 for NaN and for everything beyond the int32 range, which is already right at
-// and below INT32_MIN; at and above INT32_MAX it becomes INT32_MAX, and NaN becomes 0.
-inline __m128d truncatePair(__m128d x) {
-  const __m128d max = _mm_set1_pd(2147483647.0);
-  const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
-  const __m128d high = _mm_cmpge_pd(x, max);
-  const __m128d keep = _mm_andnot_pd(high, _mm_cmpord_pd(x, x));
-  return _mm_or_pd(_mm_and_pd(truncated, keep), _mm_and_pd(high, max));
-}
+#include "effect/ReductionKernelsPair.h"
 
 // Finite and inside the int32 range: the conversion alone.
 inline __m128d truncatePairInRange(__m128d x) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)); }

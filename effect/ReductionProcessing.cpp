@@ -75,13 +75,6 @@ ReductionBlockValues deriveBlockValues(float modeValue, float depthValue, float 
 
 namespace {
 
-constexpr bool isRamp(ReductionMode m) {
-  return m == ReductionMode::ramp || m == ReductionMode::deltaRamp;
-}
-constexpr bool isDelta(ReductionMode m) {
-  return m == ReductionMode::deltaHold || m == ReductionMode::deltaRamp;
-}
-
 // One channel's reduction of `source`; the accumulator is used by the delta modes only.
 template <ReductionMode kMode>
 inline double reduce(double source, float& accumulator, const ReductionBlockValues& v) {
@@ -101,52 +94,43 @@ inline void store(float* out, double y) {
   *out = kAdding ? *out + sample : sample;
 }
 
-// The mode is fixed for the whole block, so each mode gets its own loop.
+// The mode is fixed for the whole block, so each mode gets its own loop. The state is
+// worked on as a local copy (kept in registers) and written back at the end.
 template <ReductionMode kMode, bool kAdding>
-void run(ReductionState& s, const ReductionBlockValues& v, float* const* inputs,
+void run(ReductionState& state, const ReductionBlockValues& v, float* const* inputs,
          float* const* outputs, int32_t frames) {
   const float* inL = inputs[0];
   const float* inR = inputs[1];
   float* outL = outputs[0];
   float* outR = outputs[1];
-  int32_t counter = s.holdCounter;
-  float heldL = s.heldLeft, heldR = s.heldRight;
-  float prevL = s.previousLeft, prevR = s.previousRight;
-  float accL = s.accumulatorLeft, accR = s.accumulatorRight;
+  ReductionState s = state;
   const double dry = v.dryGain;
 
   for (int32_t n = 0; n < frames; ++n) {
     // Inputs are read before outputs are written: in-place buffers are safe.
     const float l = inL[n];
     const float r = inR[n];
-    if (--counter <= 0) {
+    if (--s.holdCounter <= 0) {
       if (isRamp(kMode)) {
-        prevL = heldL;
-        prevR = heldR;
+        s.previousLeft = s.heldLeft;
+        s.previousRight = s.heldRight;
       }
-      heldL = l;
-      heldR = r;
-      counter = v.holdLength;
+      s.heldLeft = l;
+      s.heldRight = r;
+      s.holdCounter = v.holdLength;
     }
-    double sourceL = heldL, sourceR = heldR;
+    double sourceL = s.heldLeft, sourceR = s.heldRight;
     if (isRamp(kMode)) {
       // Runs from the previous capture (fraction 1 right after a capture) toward the
       // latest one, which it reaches at the next capture.
-      const double fraction = static_cast<double>(counter) * v.inverseHoldLength;
-      sourceL = (1.0 - fraction) * heldL + fraction * prevL;
-      sourceR = (1.0 - fraction) * heldR + fraction * prevR;
+      const double fraction = static_cast<double>(s.holdCounter) * v.inverseHoldLength;
+      sourceL = (1.0 - fraction) * s.heldLeft + fraction * s.previousLeft;
+      sourceR = (1.0 - fraction) * s.heldRight + fraction * s.previousRight;
     }
-    store<kAdding>(&outL[n], reduce<kMode>(sourceL, accL, v) + dry * l);
-    store<kAdding>(&outR[n], reduce<kMode>(sourceR, accR, v) + dry * r);
+    store<kAdding>(&outL[n], reduce<kMode>(sourceL, s.accumulatorLeft, v) + dry * l);
+    store<kAdding>(&outR[n], reduce<kMode>(sourceR, s.accumulatorRight, v) + dry * r);
   }
-
-  s.holdCounter = counter;
-  s.heldLeft = heldL;
-  s.heldRight = heldR;
-  s.previousLeft = prevL;
-  s.previousRight = prevR;
-  s.accumulatorLeft = accL;
-  s.accumulatorRight = accR;
+  state = s;
 }
 
 template <bool kAdding>

@@ -20,26 +20,35 @@
 
 enum class ReductionMode : int32_t { hold = 0, ramp = 1, deltaHold = 2, deltaRamp = 3 };
 
+// The ramp modes join the captures by a line; the delta modes quantise against the
+// accumulator.
+constexpr bool isRamp(ReductionMode m) {
+  return m == ReductionMode::ramp || m == ReductionMode::deltaRamp;
+}
+constexpr bool isDelta(ReductionMode m) {
+  return m == ReductionMode::deltaHold || m == ReductionMode::deltaRamp;
+}
+
 // What the processing keeps between blocks. Zero after construction and deactivate.
 struct ReductionState {
-  int32_t holdCounter = 0;     // frames left until the next capture
-  float heldLeft = 0.0f;       // latest capture
+  int32_t holdCounter = 0;  // frames left until the next capture
+  float heldLeft = 0.0f;    // latest capture
   float heldRight = 0.0f;
-  float previousLeft = 0.0f;   // the capture before the latest (ramp modes only)
+  float previousLeft = 0.0f;  // the capture before the latest (ramp modes only)
   float previousRight = 0.0f;
-  float accumulatorLeft = 0.0f;   // running output of the delta quantiser (delta modes only)
+  float accumulatorLeft = 0.0f;  // running output of the delta quantiser (delta modes only)
   float accumulatorRight = 0.0f;
 };
 
 // Values derived once per block from the five normalised parameters, in this order.
 struct ReductionBlockValues {
-  int32_t holdLength;         // trunc(divider^2 * 64 + 1): 1..65 for 0..1
+  int32_t holdLength;  // trunc(divider^2 * 64 + 1): 1..65 for 0..1
   float inverseHoldLength;
-  float quantScale;           // 2^(depth * 24)
-  float inverseQuantScale;    // the quantisation step
-  float wetGain;              // mix * output
-  float dryGain;              // output - wetGain
-  int32_t modeIndex;          // trunc(mode * 3.99); -1 when it is no mode at all
+  float quantScale;         // 2^(depth * 24)
+  float inverseQuantScale;  // the quantisation step
+  float wetGain;            // mix * output
+  float dryGain;            // output - wetGain
+  int32_t modeIndex;        // trunc(mode * 3.99); -1 when it is no mode at all
 };
 
 ReductionBlockValues deriveBlockValues(float modeValue, float depthValue, float dividerValue,
@@ -68,5 +77,5 @@ void processReductionBlock(ReductionState& state, const ReductionBlockValues& va
 // equations above. The kernels must equal it bit for bit; tests and benchmarks compare
 // against it, and it serves the buffer layouts the kernels do not take.
 void processReductionBlockReference(ReductionState& state, const ReductionBlockValues& values,
-                                    float* const* inputs, float* const* outputs,
-                                    int32_t frames, bool adding);
+                                    float* const* inputs, float* const* outputs, int32_t frames,
+                                    bool adding);

@@ -12,18 +12,14 @@
 // For scale, rows without the plug-in time a similar multiply-add in the host's state over
 // normal samples, subnormal samples, and tiny samples whose products underflow: what
 // arithmetic on subnormals costs on this processor without flush-to-zero.
-#include <benchmark/benchmark.h>
-#include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/HostLibrary.h"
+#include "bench/BenchPlugin.h"
 
 namespace {
 
@@ -35,14 +31,6 @@ hostlib::PluginLibrary gLibrary;
 
 enum class Input { silence, noise, subnormalNoise, decay, tinyNoise };
 const char* const kInputNames[] = {"silence", "noise", "subnormal-noise", "decay", "tiny-noise"};
-
-std::string besideThisProgram(const char* file) {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return file;
-  std::string self(path, static_cast<size_t>(n));
-  return self.substr(0, self.rfind('/') + 1) + file;
-}
 
 // One channel of kFrames samples of the given kind.
 std::vector<float> signal(Input kind, uint32_t seed) {
@@ -71,48 +59,14 @@ std::vector<float> signal(Input kind, uint32_t seed) {
 // The host's usual state: every exception masked, round to nearest, subnormals computed.
 void hostState() { _mm_setcsr(0x1F80u); }
 
-// Wall time over the timed loop, per stereo frame.
-void label(benchmark::State& state, std::chrono::steady_clock::time_point started) {
-  const double elapsed =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
-  char text[64];
-  snprintf(text, sizeof text, "%.3f ns/frame",
-           elapsed / (static_cast<double>(state.iterations()) * kBlock));
-  state.SetLabel(text);
-}
-
 void processReplace(benchmark::State& state, int mode, Input kind) {
   hostlib::Host host;
-  std::unique_ptr<hostlib::PluginInstance> instance =
-      hostlib::PluginInstance::create(gLibrary, host);
-  if (!instance) {
-    state.SkipWithError("the plug-in's main answered null");
-    return;
-  }
-  instance->setParameter(0, static_cast<float>(mode / 3.0));
-  instance->setParameter(1, 0.5f);
-  instance->setParameter(2, 0.28f);
-  instance->setParameter(3, 0.5f);
-  instance->setParameter(4, 1.0f);
-  instance->start(44100.0f, kBlock);
+  const bench::Settings settings{{static_cast<float>(mode / 3.0), 0.5f, 0.28f, 0.5f, 1.0f}};
+  const auto instance = bench::startInstance(state, gLibrary, host, settings, kBlock);
+  if (!instance) return;
   const std::vector<float> left = signal(kind, 1), right = signal(kind, 2);
-  std::vector<float> outLeft(kBlock), outRight(kBlock);
-  float* outputs[2] = {outLeft.data(), outRight.data()};
   hostState();
-
-  int offset = 0;
-  const auto started = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    float* inputs[2] = {const_cast<float*>(left.data()) + offset,
-                        const_cast<float*>(right.data()) + offset};
-    instance->processReplace(inputs, outputs, kBlock);
-    benchmark::DoNotOptimize(outLeft.data());
-    benchmark::DoNotOptimize(outRight.data());
-    benchmark::ClobberMemory();
-    offset += kBlock;
-    if (offset >= kFrames) offset = 0;
-  }
-  label(state, started);
+  bench::timeProcessReplace(state, *instance, left, right, kBlock);
 }
 
 // The same arithmetic as the dry and wet paths, in the host's state, without the plug-in:
@@ -135,23 +89,13 @@ void plainMultiplyAdd(benchmark::State& state, Input kind) {
     offset += kBlock;
     if (offset >= kFrames) offset = 0;
   }
-  label(state, started);
+  bench::labelFrameTime(state, started, kBlock);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string plugin = besideThisProgram("brakkel.so");
-  if (argc > 1 && argv[1][0] != '-') {
-    plugin = argv[1];
-    for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
-    --argc;
-  }
-  std::string error;
-  if (!gLibrary.load(plugin, &error)) {
-    fprintf(stderr, "bench-subnormal: %s\n", error.c_str());
-    return 1;
-  }
+  if (!bench::loadPlugin(argc, argv, gLibrary, "bench-subnormal")) return 1;
   const Input inputs[] = {Input::silence, Input::noise, Input::subnormalNoise, Input::decay};
   for (int mode = 0; mode < 4; ++mode) {
     for (Input kind : inputs) {

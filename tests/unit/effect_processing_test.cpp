@@ -1,5 +1,6 @@
 // The reduction processing: golden sequences for each mode and properties over random
 // signals and parameter sequences.
+#include <float.h>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
@@ -139,6 +140,32 @@ TEST(EffectProcessing, DeltaModesStepTowardTheSourceWithoutOvershoot) {
   EXPECT_EQ(e.state.accumulatorRight, 0.25f);
 }
 
+TEST(EffectProcessing, DeltaRampStepsTowardTheLineBetweenCaptures) {
+  // Depth 2 bits (quantScale 4, step 0.25), hold length 4: captures in frames 0, 4 and 8.
+  // The source runs from the previous capture toward the latest, fraction = counter / 4,
+  // and each frame steps trunc(4 * (source - accumulator)) quarters.
+  ReductionEffect e(nullptr);
+  setAll(e, kModeValue[3], 2.0f / 24.0f, kHold4);
+  Stereo in(12);
+  in.left = {1, 1, 1, 1, -1, -1, -1, -1, 0.3f, 0.3f, 0.3f, 0.3f};
+  in.right = {-0.6f, -0.6f, -0.6f, -0.6f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f};
+  Stereo out = run(e, in);
+  // Left sources 0 .25 .5 .75 | 1 .5 0 -.5 | -1 -.675 -.35 -.025: one or two whole steps a
+  // frame, then 1.3, 1.6 and 1.9 steps truncated to one, lagging the line.
+  const std::vector<float> left = {0, 0.25f, 0.5f,  0.75f,  1,     0.5f,
+                                   0, -0.5f, -1.0f, -0.75f, -0.5f, -0.25f};
+  // Right sources 0 -.15 -.3 -.45 | -.6 -.225 .15 .525 | .9 .9 .9 .9: differences of
+  // -0.6, -1.2, -0.8, -1.4, 1.1, 1.6, 2.1, 1.6, 0.6 steps.
+  const std::vector<float> right = {0, 0,    -0.25f, -0.25f, -0.5f, -0.25f,
+                                    0, 0.5f, 0.75f,  0.75f,  0.75f, 0.75f};
+  EXPECT_EQ(out.left, left);
+  EXPECT_EQ(out.right, right);
+  EXPECT_EQ(e.state.accumulatorLeft, -0.25f);
+  EXPECT_EQ(e.state.accumulatorRight, 0.75f);
+  EXPECT_EQ(e.state.previousLeft, -1.0f);
+  EXPECT_EQ(e.state.heldLeft, 0.3f);
+}
+
 TEST(EffectProcessing, DepthZeroSilencesSignalModesAndMovesDeltaInWholeUnits) {
   Stereo in = noise(256, 2, 0.999f);
   for (int mode = 0; mode < 4; ++mode) {
@@ -172,9 +199,13 @@ TEST(EffectProcessing, ModeValuesSelectTheirIndex) {
   const struct {
     float value;
     int32_t index;
-  } cases[] = {{0.0f, 0},  {0.25f, 0},      {0.2507f, 1},   {1.0f / 3, 1}, {0.5f, 1},
-               {0.5013f, 2}, {2.0f / 3, 2}, {0.7519f, 3},   {1.0f, 3},     {1.0025f, 3},
-               {1.0026f, -1}, {-0.2506f, 0}, {-0.2507f, -1}, {std::numeric_limits<float>::quiet_NaN(), -1}};
+  } cases[] = {{0.0f, 0},      {0.25f, 0},
+               {0.2507f, 1},   {1.0f / 3, 1},
+               {0.5f, 1},      {0.5013f, 2},
+               {2.0f / 3, 2},  {0.7519f, 3},
+               {1.0f, 3},      {1.0025f, 3},
+               {1.0026f, -1},  {-0.2506f, 0},
+               {-0.2507f, -1}, {std::numeric_limits<float>::quiet_NaN(), -1}};
   for (const auto& c : cases) EXPECT_EQ(modeIndexOf(c.value), c.index) << c.value;
 }
 
@@ -356,8 +387,10 @@ TEST_P(EffectProperties, SignalModesStayOnTheQuantisationGridAndHoldEachCapture)
     const ReductionBlockValues v = deriveBlockValues(s.values[0], s.values[1], s.values[2], 1, 1);
     Stereo out = run(e, in);
     for (size_t i = 0; i < in.size(); ++i) {
+      // The output is q * step rounded to float, the step itself a rounded float: at most a
+      // few float ulps off the grid, far less than one step below 2^21 steps.
       const double steps = static_cast<double>(out.left[i]) * v.quantScale;
-      ASSERT_NEAR(steps, nearbyint(steps), 1e-3 * fabs(steps) + 1e-6) << i;
+      ASSERT_NEAR(steps, nearbyint(steps), 4.0 * FLT_EPSILON * fabs(steps)) << i;
       if (i % static_cast<size_t>(v.holdLength) != 0) {
         ASSERT_EQ(out.left[i], out.left[i - 1]) << "capture not held at frame " << i;
       }
