@@ -2,7 +2,7 @@
 if(NOT CMAKE_CROSSCOMPILING)
   brakkel_add_test(controls_control_test
     SOURCES unit/controls_control_test.cpp
-    LIBRARIES brakkel_editor)
+    LIBRARIES brakkel_controls)
   brakkel_attach_resources(controls_control_test)
 
   brakkel_add_test(controls_button_test

@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/FrameEditor.h"
 #include "gui/Canvas.h"
 #include "gui/Frame.h"
+#include "gui/FrameOwner.h"
 #include "gui/controls/Control.h"
 #include "gui/platform/headless/Headless.h"
-#include "host/ExtendedEffect.h"
 
 namespace control_test {
 
@@ -29,32 +28,16 @@ struct PointerStep {
   MouseState state;
 };
 
-inline Log* currentLog = nullptr;
-
 inline std::string valueText(float v) {
   char text[32];
   snprintf(text, sizeof text, "%g", double(v));
   return text;
 }
 
-// Host queries 43 and 44 are the gesture reports.
-inline int32_t BRAKKEL_CDECL recordGestures(PluginDescriptor*, int32_t code, int32_t index, int32_t,
-                                            void*, float) {
-  if (currentLog != nullptr && (code == 43 || code == 44)) {
-    currentLog->push_back((code == 43 ? "begin " : "end ") + std::to_string(index));
-  }
-  return 0;
-}
-
-class GestureEffect : public ExtendedEffect {
+// The frame's owner: gestures and idle pumps go into the log; each pump plays the next step
+// of the pointer script. The clock is the back-end's virtual one.
+class ScriptedOwner final : public FrameOwner {
  public:
-  GestureEffect() : ExtendedEffect(recordGestures, 1, 1) {}
-  void processAdd(float**, float**, int32_t) override {}
-};
-
-class ScriptedEditor : public FrameEditor {
- public:
-  explicit ScriptedEditor(EffectBase* owner) : FrameEditor(owner) {}
   void pumpIdle() override {
     log->push_back("idle");
     if (!script.empty()) {
@@ -67,9 +50,15 @@ class ScriptedEditor : public FrameEditor {
       ADD_FAILURE() << "drag loop did not end";
     }
   }
+  void beginGesture(int32_t tag) override { log->push_back("begin " + std::to_string(tag)); }
+  void endGesture(int32_t tag) override { log->push_back("end " + std::to_string(tag)); }
+  uint32_t tickCount() const override { return headless::clock(); }
+  int32_t knobMode() const override { return mode; }
+
   Log* log = nullptr;
   std::deque<PointerStep> script;
   int32_t pumps = 0;
+  int32_t mode = 0;
 };
 
 class Harness : public ValueListener {
@@ -77,14 +66,11 @@ class Harness : public ValueListener {
   // withWindow: the frame gets its child window in a host window at the screen's origin,
   // so that presses can come as window events and drawing shows in the window's pixels.
   explicit Harness(bool withWindow = false)
-      : editor(new ScriptedEditor(&effect)),
-        frame(Rect{0, 0, 198, 214}, withWindow ? headless::windowHandle(&host) : nullptr, editor),
+      : frame(Rect{0, 0, 198, 214}, withWindow ? headless::windowHandle(&host) : nullptr, &owner),
         canvas(&frame, nullptr, nullptr) {
-    editor->log = &log;
-    currentLog = &log;
+    owner.log = &log;
     headless::setPointer(Point{0, 0}, 0);
   }
-  ~Harness() override { currentLog = nullptr; }
 
   void controlChanged(Canvas*, Control* control) override {
     log.push_back("changed " + valueText(control->getValue()));
@@ -101,7 +87,7 @@ class Harness : public ValueListener {
   // A press at where with state held; the script then plays one step per idle pump.
   Log press(View* view, Point where, MouseState state, std::vector<PointerStep> steps = {}) {
     headless::setPointer(where, state);
-    editor->script.assign(steps.begin(), steps.end());
+    owner.script.assign(steps.begin(), steps.end());
     view->onMouseDown(&canvas, where);
     headless::setPointerState(0);
     return take();
@@ -130,8 +116,7 @@ class Harness : public ValueListener {
 
   Log log;
   headless::VirtualWindow host;
-  GestureEffect effect;
-  ScriptedEditor* editor;  // owned by the effect
+  ScriptedOwner owner;
   Frame frame;
   Canvas canvas;
   bool lastWheelAnswer = false;
