@@ -4,7 +4,7 @@ WIN32 := build/win32
 JOBS ?= $(shell nproc)
 CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo clean bench bench-wine
+.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo clean bench bench-wine install-lv2 bench-lv2
 
 all: native win32
 
@@ -59,6 +59,12 @@ bench:
 # bench-compare's table for the DLL under Wine (our rows; the peers are Linux libraries).
 bench-wine: win32
 	@scripts/wine-run $(WIN32)/bench-compare.exe; status=$$?; scripts/wine-run --stop; exit $$status
+
+# The LV2 bundle into the first folder of LV2_PATH, or ~/.lv2 when it is not set.
+install-lv2: native
+	@dest="$${LV2_PATH%%:*}"; dest="$${dest:-$$HOME/.lv2}"; \
+	  mkdir -p "$$dest" && rm -rf "$$dest/brakkel.lv2" && cp -R $(NATIVE)/brakkel.lv2 "$$dest/" && \
+	  echo "installed $$dest/brakkel.lv2"
 
 clean:
 	rm -rf build out

@@ -4,23 +4,10 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "effect/ParameterUnits.h"
+#include "effect/ReductionEffect.h"
+
 namespace app {
-
-namespace units {
-
-float modeValue(int32_t modeIndex) { return static_cast<float>(modeIndex / 3.0); }
-
-float bitDepthValue(double bits) { return static_cast<float>(bits / 24.0); }
-
-float sampleDividerValue(int32_t holdLength) {
-  if (holdLength <= 1) return 0.0f;
-  if (holdLength >= 65) return 1.0f;
-  return static_cast<float>(sqrt((holdLength - 0.5) / 64.0));
-}
-
-float levelValue(double percent) { return static_cast<float>(percent / 100.0); }
-
-}  // namespace units
 
 namespace {
 
@@ -41,6 +28,11 @@ bool parseInteger(const std::string& text, long* value) {
   return true;
 }
 
+bool inRange(double value, int32_t parameter) {
+  const units::UnitRange range = units::rangeOf(parameter);
+  return value >= range.minimum && value <= range.maximum;
+}
+
 bool parseMode(const std::string& text, float* value) {
   static const char* const numerals[] = {"i", "ii", "iii", "iv"};
   std::string lower = text;
@@ -56,21 +48,23 @@ bool parseMode(const std::string& text, float* value) {
 
 bool parseBits(const std::string& text, float* value) {
   double bits;
-  if (!parseNumber(text, &bits) || bits < 0.0 || bits > 24.0) return false;
+  if (!parseNumber(text, &bits) || !inRange(bits, ReductionEffect::bitDepth)) return false;
   *value = units::bitDepthValue(bits);
   return true;
 }
 
 bool parseDivider(const std::string& text, float* value) {
   long length;
-  if (!parseInteger(text, &length) || length < 1 || length > 65) return false;
+  if (!parseInteger(text, &length) || !inRange(length, ReductionEffect::sampleDivider)) {
+    return false;
+  }
   *value = units::sampleDividerValue(static_cast<int32_t>(length));
   return true;
 }
 
 bool parseLevel(const std::string& text, float* value) {
   double percent;
-  if (!parseNumber(text, &percent) || percent < 0.0 || percent > 100.0) return false;
+  if (!parseNumber(text, &percent) || !inRange(percent, ReductionEffect::mixLevel)) return false;
   *value = units::levelValue(percent);
   return true;
 }

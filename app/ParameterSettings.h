@@ -12,20 +12,6 @@
 
 namespace app {
 
-// User units to normalised values. Each lands on the display text a user means.
-namespace units {
-// Mode index 0..3 (I..IV) to 0, 1/3, 2/3, 1: what the editor's mode buttons send.
-float modeValue(int32_t modeIndex);
-// 0..24 bits to the float nearest bits / 24; the display shows 24 × value with one decimal.
-float bitDepthValue(double bits);
-// Hold length 1..65 to a value v with truncate(64 v² + 1) = holdLength: 0 and 1 at the ends,
-// in between the middle of the interval that gives the length, so no rounding of v or of
-// the derivation can move it to a neighbouring length.
-float sampleDividerValue(int32_t holdLength);
-// 0..100 percent to percent / 100; the display rounds 100 × value to the nearest integer.
-float levelValue(double percent);
-}  // namespace units
-
 // An option in the user's units for one of the effect's parameters, found by name.
 struct FriendlySetter {
   const char* option;     // "--bits"

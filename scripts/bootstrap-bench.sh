@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need beyond the build: the peers we measure against (the
-# LADSPA decimator and its header, ffmpeg) and hyperfine for whole-file timings.
+# LADSPA decimator and its header, ffmpeg, the LV2 bit-depth and rate reducer for lv2bench)
+# and hyperfine for whole-file timings.
 # Idempotent: when everything is present it only checks and returns quickly.
 set -euo pipefail
 
-packages=(swh-plugins ladspa-sdk ffmpeg hyperfine)
+packages=(swh-plugins ladspa-sdk ffmpeg hyperfine mda-lv2)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 # The reduction effect: parameters, programs and processing, on the effect class itself.
 brakkel_add_test(effect_test
   SOURCES unit/effect_parameters_test.cpp unit/effect_processing_test.cpp
-          unit/effect_threads_test.cpp unit/effect_fastpath_test.cpp
+          unit/effect_threads_test.cpp unit/effect_fastpath_test.cpp unit/effect_units_test.cpp
   LIBRARIES brakkel_effect)
 
 # The product library loaded through its exported entry.
@@ -29,3 +29,8 @@ endif()
 brakkel_add_test(effect_allocation_test
   SOURCES unit/effect_allocation_test.cpp
   LIBRARIES brakkel_effect ${CMAKE_DL_LIBS})
+# The LV2 adapter's run() too, where it is built.
+if(TARGET brakkel_lv2_adapter)
+  target_link_libraries(effect_allocation_test PRIVATE brakkel_lv2_adapter)
+  target_compile_definitions(effect_allocation_test PRIVATE BRAKKEL_HAS_LV2=1)
+endif()

@@ -1,7 +1,8 @@
 // The processing path allocates nothing and takes no lock: every heap function of the C++
 // run-time (and natively of the C library) and the mutex lock are interposed and counted
 // while the effect processes through its descriptor's entries, in every mode, at several
-// hold lengths and block sizes, in place, with automation and deactivate in between.
+// hold lengths and block sizes, in place, with automation and deactivate in between; and
+// likewise through the LV2 adapter's run(), where it is built.
 //
 // The C functions can only be interposed on a plain native build: under a sanitizer the
 // sanitizer owns them, and on Windows the C run-time is linked in statically.
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "effect/ReductionEffect.h"
+#if defined(BRAKKEL_HAS_LV2)
+#include "lv2/BrakkelLv2.h"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define BRAKKEL_SANITIZED 1
@@ -202,5 +206,48 @@ TEST(EffectAllocation, ProcessingMakesNoHeapCallAndTakesNoLock) {
   EXPECT_EQ(window.heapCalls(), 0);
   EXPECT_EQ(window.lockCalls(), 0);
 }
+
+#if defined(BRAKKEL_HAS_LV2)
+TEST(EffectAllocation, Lv2RunMakesNoHeapCallAndTakesNoLock) {
+  const LV2_Descriptor* d = brakkellv2::descriptor();
+  LV2_Handle handle = d->instantiate(d, 48000.0, "", nullptr);
+  ASSERT_NE(handle, nullptr);
+  const uint32_t frames = 4096;
+  std::vector<float> left(frames), right(frames), outL(frames), outR(frames);
+  for (uint32_t i = 0; i < frames; ++i) {
+    left[i] = static_cast<float>((i * 37) % 101) / 50.0f - 1.0f;
+    right[i] = -left[i] * 1.5f;
+  }
+  float controls[ReductionEffect::kParameterCount] = {1, 12, 1, 100, 100};
+  for (uint32_t i = 0; i < ReductionEffect::kParameterCount; ++i) {
+    d->connect_port(handle, brakkellv2::firstControl + i, &controls[i]);
+  }
+  d->activate(handle);
+
+  CallWindow window;
+  for (float mode : {1.0f, 2.0f, 3.0f, 4.0f}) {
+    for (float divider : {1.0f, 7.0f, 65.0f}) {
+      controls[0] = mode;
+      controls[2] = divider;
+      for (uint32_t block : {0u, 1u, 7u, 64u, 512u, 4096u}) {
+        controls[1] = controls[1] == 12.0f ? 5.5f : 12.0f;  // a new depth every block
+        for (bool inPlace : {false, true}) {
+          d->connect_port(handle, brakkellv2::leftIn, left.data());
+          d->connect_port(handle, brakkellv2::rightIn, right.data());
+          d->connect_port(handle, brakkellv2::leftOut, inPlace ? left.data() : outL.data());
+          d->connect_port(handle, brakkellv2::rightOut, inPlace ? right.data() : outR.data());
+          d->run(handle, block);
+        }
+      }
+      d->deactivate(handle);
+      d->activate(handle);
+    }
+  }
+  EXPECT_EQ(window.heapCalls(), 0);
+  EXPECT_EQ(window.lockCalls(), 0);
+  d->deactivate(handle);
+  d->cleanup(handle);
+}
+#endif
 
 }  // namespace

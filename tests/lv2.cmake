@@ -1,0 +1,21 @@
+# The LV2 bundle: its library under a small test host of ours (every tree that builds it,
+# sanitizers included), and lilv's own tools over the bundle (the plain tree only: they
+# cannot load a sanitizer build).
+if(NOT TARGET brakkel_lv2)
+  return()
+endif()
+
+brakkel_add_test(lv2_host_test
+  SOURCES lv2/lv2_host_test.cpp
+  LIBRARIES brakkel_lv2_adapter ${CMAKE_DL_LIBS}
+  DEPENDS brakkel_lv2)
+
+if(BRAKKEL_PRIMARY_TREE)
+  brakkel_add_test(lv2_apply_test
+    SOURCES lv2/lv2_apply_test.cpp e2e/AppTestSupport.cpp
+    LIBRARIES brakkel_hostapp brakkel_lv2_adapter
+    DEPENDS brakkel_lv2 brakkel-host brakkel_plugin)
+  add_test(NAME lv2.lv2info
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2info_check.py ${BRAKKEL_LV2_BUNDLE}
+            ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2info-expected.txt)
+endif()

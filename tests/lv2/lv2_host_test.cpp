@@ -1,0 +1,294 @@
+// The bundle's library driven the way LV2 hosts drive it: loaded with dlopen, instantiated at
+// extreme rates, blocks of 0, 1 and 16384 frames, in place, controls changed every block and
+// set to NaN and infinities, activate/deactivate cycles, 64 instances at once. The suite
+// runs in the plain and the sanitizer trees.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effect/ParameterUnits.h"
+#include "lv2/BrakkelLv2.h"
+
+namespace {
+
+using Controls =
+    std::array<float, ReductionEffect::kParameterCount>;  // mode bits divider mix output
+
+const Controls kDefault = {1, 12, 1, 100, 100};
+// Every mode, hold lengths from 1 to 65, fractional bits, dry and wet.
+const Controls kSettings[] = {
+    {1, 12, 1, 100, 100}, {2, 8, 6, 80, 90},     {3, 4.5f, 35, 50, 100}, {4, 16, 65, 100, 70},
+    {3, 1, 2, 0, 100},    {4, 6.3f, 12, 30, 55}, {2, 24, 64, 100, 100},  {1, 0, 3, 100, 100},
+};
+
+class Bundle {
+ public:
+  Bundle() {
+    library_ = dlopen("./brakkel.lv2/brakkel.so", RTLD_NOW | RTLD_LOCAL);
+    if (!library_) return;
+    using Entry = const LV2_Descriptor* (*)(uint32_t);
+    entry_ = reinterpret_cast<Entry>(dlsym(library_, "lv2_descriptor"));
+  }
+  ~Bundle() {
+    if (library_) dlclose(library_);
+  }
+  const LV2_Descriptor* descriptor(uint32_t index) const {
+    return entry_ ? entry_(index) : nullptr;
+  }
+
+ private:
+  void* library_ = nullptr;
+  const LV2_Descriptor* (*entry_)(uint32_t) = nullptr;
+};
+
+const LV2_Descriptor* plugin() {
+  static Bundle bundle;
+  return bundle.descriptor(0);
+}
+
+// Stereo noise with a few loud samples, from a fixed seed.
+std::vector<float> noise(size_t frames, uint32_t seed) {
+  std::vector<float> samples(frames * 2);
+  for (float& s : samples) {
+    seed = seed * 1664525u + 1013904223u;
+    s = static_cast<float>(static_cast<int32_t>(seed) / 2147483648.0);
+  }
+  for (size_t i = 0; i < samples.size(); i += 997) samples[i] *= 3.0f;
+  return samples;
+}
+
+// One instance with its own buffers. Output is collected left channel first, then right.
+class Instance {
+ public:
+  Instance(double rate, bool inPlace) : inPlace_(inPlace) {
+    handle_ = plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", nullptr);
+    controls_ = kDefault;
+    for (int32_t i = 0; i < ReductionEffect::kParameterCount; ++i) {
+      plugin()->connect_port(handle_, brakkellv2::firstControl + i, &controls_[i]);
+    }
+    plugin()->activate(handle_);
+  }
+  ~Instance() {
+    plugin()->deactivate(handle_);
+    plugin()->cleanup(handle_);
+  }
+  bool valid() const { return handle_ != nullptr; }
+  Controls& controls() { return controls_; }
+  LV2_Handle handle() { return handle_; }
+
+  // Runs `frames` frames of `input` (interleaved) from frame `from`.
+  void run(const std::vector<float>& input, size_t from, uint32_t frames) {
+    for (auto* buffer : {&inL_, &inR_, &outL_, &outR_}) buffer->assign(frames + 1, -7.0f);
+    for (uint32_t n = 0; n < frames; ++n) {
+      inL_[n] = input[(from + n) * 2];
+      inR_[n] = input[(from + n) * 2 + 1];
+    }
+    float* outL = inPlace_ ? inL_.data() : outL_.data();
+    float* outR = inPlace_ ? inR_.data() : outR_.data();
+    plugin()->connect_port(handle_, brakkellv2::leftIn, inL_.data());
+    plugin()->connect_port(handle_, brakkellv2::rightIn, inR_.data());
+    plugin()->connect_port(handle_, brakkellv2::leftOut, outL);
+    plugin()->connect_port(handle_, brakkellv2::rightOut, outR);
+    plugin()->run(handle_, frames);
+    // Nothing is written past the block.
+    EXPECT_EQ(outL[frames], -7.0f);
+    EXPECT_EQ(outR[frames], -7.0f);
+    left.insert(left.end(), outL, outL + frames);
+    right.insert(right.end(), outR, outR + frames);
+  }
+
+  std::vector<float> output() const {
+    std::vector<float> all = left;
+    all.insert(all.end(), right.begin(), right.end());
+    return all;
+  }
+
+  std::vector<float> left, right;
+
+ private:
+  bool inPlace_;
+  LV2_Handle handle_ = nullptr;
+  Controls controls_;
+  std::vector<float> inL_, inR_, outL_, outR_;
+};
+
+// Renders `input` in blocks, with the settings of block b from settings[b % count].
+std::vector<float> render(double rate, bool inPlace, const std::vector<uint32_t>& blocks,
+                          const std::vector<Controls>& settings, const std::vector<float>& input) {
+  Instance instance(rate, inPlace);
+  EXPECT_TRUE(instance.valid());
+  if (!instance.valid()) return {};
+  size_t at = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    instance.controls() = settings[b % settings.size()];
+    instance.run(input, at, blocks[b]);
+    at += blocks[b];
+  }
+  return instance.output();
+}
+
+bool allFinite(const std::vector<float>& samples) {
+  for (float s : samples) {
+    if (!isfinite(s)) return false;
+  }
+  return true;
+}
+
+TEST(Lv2Host, TheLibraryOffersOnePluginAndRefusesRatesThatAreNone) {
+  ASSERT_NE(plugin(), nullptr) << dlerror();
+  EXPECT_STREQ(plugin()->URI, brakkellv2::kPluginUri);
+  Bundle bundle;
+  EXPECT_EQ(bundle.descriptor(1), nullptr);
+  for (double rate : {0.0, -44100.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+    EXPECT_EQ(plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", nullptr), nullptr) << rate;
+  }
+  for (double rate : {8000.0, 384000.0}) {
+    LV2_Handle handle = plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", nullptr);
+    EXPECT_NE(handle, nullptr) << rate;
+    if (handle) plugin()->cleanup(handle);
+  }
+}
+
+TEST(Lv2Host, BlocksOfZeroOneAndManyFramesGiveWhatOneBlockGives) {
+  ASSERT_NE(plugin(), nullptr);
+  const std::vector<uint32_t> split = {0, 1, 16384, 0, 1, 7, 16384, 3, 0, 2000};
+  uint32_t total = 0;
+  for (uint32_t b : split) total += b;
+  const std::vector<float> input = noise(total, 5);
+  for (double rate : {8000.0, 384000.0}) {
+    for (const Controls& settings : kSettings) {
+      const std::vector<float> whole = render(rate, false, {total}, {settings}, input);
+      EXPECT_EQ(render(rate, false, split, {settings}, input), whole)
+          << "mode " << settings[0] << ", divider " << settings[2];
+      EXPECT_EQ(render(rate, true, split, {settings}, input), whole)
+          << "in place, mode " << settings[0] << ", divider " << settings[2];
+      EXPECT_TRUE(allFinite(whole));
+    }
+  }
+}
+
+// The ports reach the effect's parameters: the same blocks through the effect directly.
+TEST(Lv2Host, ControlsChangedEveryBlockActAsTheEffectsParameters) {
+  ASSERT_NE(plugin(), nullptr);
+  const std::vector<uint32_t> blocks = {1, 64, 0, 333, 16384, 5, 700, 64, 1, 4000};
+  std::vector<Controls> settings(std::begin(kSettings), std::end(kSettings));
+  uint32_t total = 0;
+  for (uint32_t b : blocks) total += b;
+  const std::vector<float> input = noise(total, 11);
+
+  ReductionEffect effect(nullptr);
+  std::vector<float> left, right;
+  size_t at = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    for (int32_t i = 0; i < ReductionEffect::kParameterCount; ++i) {
+      effect.setParameter(i, units::normalisedFromUnit(i, settings[b % settings.size()][i]));
+    }
+    std::vector<float> l(blocks[b]), r(blocks[b]);
+    for (uint32_t n = 0; n < blocks[b]; ++n) {
+      l[n] = input[(at + n) * 2];
+      r[n] = input[(at + n) * 2 + 1];
+    }
+    float* io[2] = {l.data(), r.data()};
+    effect.processReplace(io, io, static_cast<int32_t>(blocks[b]));
+    left.insert(left.end(), l.begin(), l.end());
+    right.insert(right.end(), r.begin(), r.end());
+    at += blocks[b];
+  }
+  left.insert(left.end(), right.begin(), right.end());
+
+  EXPECT_EQ(render(48000.0, false, blocks, settings, input), left);
+  EXPECT_EQ(render(48000.0, true, blocks, settings, input), left);
+}
+
+// Values no host should send: the mode and hold length take the nearest one in range (NaN the
+// first), bits and levels scale into the effect, whose own limits keep the output finite.
+TEST(Lv2Host, NanAndInfiniteControlsActAsTheirNearestSetting) {
+  ASSERT_NE(plugin(), nullptr);
+  const float inf = INFINITY, nan = NAN;
+  struct Case {
+    int32_t parameter;
+    float sent;
+    float actsAs;
+  };
+  const Case cases[] = {
+      {ReductionEffect::mode, nan, 1},           {ReductionEffect::mode, inf, 4},
+      {ReductionEffect::mode, -inf, 1},          {ReductionEffect::mode, 0, 1},
+      {ReductionEffect::mode, 2.4f, 2},          {ReductionEffect::mode, 2.6f, 3},
+      {ReductionEffect::sampleDivider, nan, 1},  {ReductionEffect::sampleDivider, inf, 65},
+      {ReductionEffect::sampleDivider, -inf, 1}, {ReductionEffect::sampleDivider, 1e9f, 65},
+      {ReductionEffect::sampleDivider, 6.6f, 7}, {ReductionEffect::bitDepth, nan, 0},
+      {ReductionEffect::bitDepth, inf, 120},     {ReductionEffect::bitDepth, -inf, -120},
+      {ReductionEffect::mixLevel, nan, 0},       {ReductionEffect::mixLevel, -inf, -1e8f},
+      {ReductionEffect::outputLevel, nan, 0},    {ReductionEffect::outputLevel, inf, 1e8f},
+  };
+  const std::vector<uint32_t> blocks = {1, 500, 16384};
+  const std::vector<float> input = noise(16885, 3);
+  for (const Case& c : cases) {
+    for (const Controls& base : {kSettings[1], kSettings[2], kSettings[5]}) {
+      Controls sent = base, actsAs = base;
+      sent[c.parameter] = c.sent;
+      actsAs[c.parameter] = c.actsAs;
+      const std::vector<float> out = render(44100.0, false, blocks, {sent}, input);
+      EXPECT_EQ(out, render(44100.0, false, blocks, {actsAs}, input))
+          << "parameter " << c.parameter << " = " << c.sent;
+      EXPECT_TRUE(allFinite(out)) << "parameter " << c.parameter << " = " << c.sent;
+    }
+  }
+}
+
+TEST(Lv2Host, ActivateStartsFromAClearedState) {
+  ASSERT_NE(plugin(), nullptr);
+  const std::vector<float> input = noise(3000, 17);
+  for (const Controls& settings : {kSettings[2], kSettings[3], kSettings[5]}) {
+    Instance fresh(44100.0, false);
+    fresh.controls() = settings;
+    fresh.run(input, 0, 3000);
+
+    Instance cycled(44100.0, false);
+    cycled.controls() = settings;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+      cycled.left.clear();
+      cycled.right.clear();
+      cycled.run(input, 0, 1234);
+      cycled.run(input, 1234, 3000 - 1234);
+      EXPECT_EQ(cycled.output(), fresh.output()) << "cycle " << cycle;
+      plugin()->deactivate(cycled.handle());
+      if (cycle % 2) plugin()->activate(cycled.handle());  // activate twice in a row too
+      plugin()->activate(cycled.handle());
+    }
+  }
+}
+
+// 64 instances processed block by block in turn give what each gives alone.
+TEST(Lv2Host, SixtyFourInstancesKeepApart) {
+  ASSERT_NE(plugin(), nullptr);
+  constexpr int kInstances = 64;
+  const std::vector<uint32_t> blocks = {256, 1, 0, 1000, 77};
+  const std::vector<float> input = noise(1334, 23);
+  std::vector<std::unique_ptr<Instance>> instances;
+  for (int i = 0; i < kInstances; ++i) {
+    instances.push_back(std::make_unique<Instance>(i % 2 ? 8000.0 : 384000.0, i % 3 == 0));
+    ASSERT_TRUE(instances.back()->valid());
+  }
+  size_t at = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    for (int i = 0; i < kInstances; ++i) {
+      instances[i]->controls() = kSettings[(i + b) % 8];
+      instances[i]->run(input, at, blocks[b]);
+    }
+    at += blocks[b];
+  }
+  for (int i = 0; i < kInstances; ++i) {
+    std::vector<Controls> settings;
+    for (size_t b = 0; b < blocks.size(); ++b) settings.push_back(kSettings[(i + b) % 8]);
+    EXPECT_EQ(instances[i]->output(), render(48000.0, false, blocks, settings, input))
+        << "instance " << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""lv2info lists the bundle as expected and says nothing on stderr.
+
+Usage: lv2info_check.py BUNDLE EXPECTED [--update]
+
+lilv's order of presets, scale points and port types depends on where the bundle lies, so each
+block (the plug-in, each port) is compared as a sorted list of lines.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+URI = "urn:corvalent-quillwork:brakkel"
+
+
+def blocks(text):
+    """Lines grouped into the header and one block per port, each sorted."""
+    groups = [[]]
+    for line in text.splitlines():
+        if line.strip().startswith("Port ") and line.strip().endswith(":"):
+            groups.append([])
+        if line.strip():
+            groups[-1].append(line.rstrip())
+    return [sorted(g) for g in groups]
+
+
+def main():
+    bundle, expected_path = os.path.abspath(sys.argv[1]), sys.argv[2]
+    with tempfile.TemporaryDirectory() as lv2_path:
+        # Only our bundle, and LV2's core description, which names the plug-in classes.
+        os.symlink(bundle, os.path.join(lv2_path, "brakkel.lv2"))
+        os.symlink("/usr/lib/lv2/core.lv2", os.path.join(lv2_path, "core.lv2"))
+        run = subprocess.run(["lv2info", URI], env=dict(os.environ, LV2_PATH=lv2_path),
+                             capture_output=True, text=True)
+        actual = run.stdout.replace("file://" + lv2_path + "/brakkel.lv2/", "@BUNDLE@/")
+    if run.returncode != 0 or run.stderr:
+        print("lv2info failed (%d) or warned:\n%s" % (run.returncode, run.stderr))
+        return 1
+    if "--update" in sys.argv:
+        with open(expected_path, "w") as f:
+            f.write(actual)
+        return 0
+    with open(expected_path) as f:
+        expected = f.read()
+    if blocks(actual) != blocks(expected):
+        print("lv2info lists otherwise than %s:\n%s" % (expected_path, actual))
+        return 1
+    print("lv2info lists %s as expected, with no warning" % URI)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
