@@ -66,5 +66,11 @@ install-lv2: native
 	  mkdir -p "$$dest" && rm -rf "$$dest/brakkel.lv2" && cp -R $(NATIVE)/brakkel.lv2 "$$dest/" && \
 	  echo "installed $$dest/brakkel.lv2"
 
+# lilv's lv2bench over the LV2 bundle beside mda Degrade, every mode (bench/lv2).
+bench-lv2:
+	@bash scripts/bootstrap-bench.sh
+	@$(MAKE) --no-print-directory native
+	@bash bench/lv2/lv2bench.sh $(NATIVE)
+
 clean:
 	rm -rf build out
