@@ -10,12 +10,18 @@ brakkel_add_test(gui_frame_test
   LIBRARIES brakkel_editor)
 brakkel_attach_resources(gui_frame_test)
 
-if(NOT CMAKE_CROSSCOMPILING)
-  brakkel_add_test(gui_frame_window_test
-    SOURCES unit/gui_frame_window_test.cpp
-    LIBRARIES brakkel_gui)
-  brakkel_attach_resources(gui_frame_window_test)
+# The frame's window, one suite through a driver per back-end.
+if(CMAKE_CROSSCOMPILING)
+  set(frame_window_driver win32/frame_window_driver_win32.cpp)
+else()
+  set(frame_window_driver unit/frame_window_driver_headless.cpp)
+endif()
+brakkel_add_test(gui_frame_window_test
+  SOURCES conformance/gui_frame_window_test.cpp ${frame_window_driver} ${editor_program_module}
+  LIBRARIES brakkel_gui)
+brakkel_attach_resources(gui_frame_window_test)
 
+if(NOT CMAKE_CROSSCOMPILING)
   brakkel_add_test(editor_frame_editor_test
     SOURCES unit/editor_frame_editor_test.cpp
     LIBRARIES brakkel_editor)
@@ -35,7 +41,8 @@ if(NOT CMAKE_CROSSCOMPILING)
     DEPENDS frame_test_plugin)
 else()
   brakkel_add_test(editor_window_test
-    SOURCES win32/editor_window_test.cpp ${editor_program_module}
+    SOURCES win32/editor_window_test.cpp win32/frame_window_driver_win32.cpp
+      ${editor_program_module}
     LIBRARIES brakkel_editor brakkel_hostlib
     DEPENDS frame_test_plugin)
   brakkel_attach_resources(editor_window_test)
