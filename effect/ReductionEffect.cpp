@@ -7,6 +7,7 @@
 
 #include "host/EditorBase.h"
 #include "effect/FloatingPointGuard.h"
+#include "host/DecimalText.h"
 #include "host/Numeric.h"
 #include "host/PluginEntry.h"
 
@@ -132,7 +133,8 @@ void ReductionEffect::getParameterDisplay(int32_t index, char* text) {
       break;
     }
     case bitDepth:
-      snprintf(text, kTextCapacity, "%.1f", static_cast<double>(v) * 24.0);
+      // With a point whatever the host's locale.
+      formatDecimal(text, kTextCapacity, static_cast<double>(v) * 24.0, 1);
       break;
     case sampleDivider:
       snprintf(text, kTextCapacity, "%d", holdLengthOf(v));

@@ -47,3 +47,21 @@ else()
     DEPENDS frame_test_plugin)
   brakkel_attach_resources(editor_window_test)
 endif()
+
+# The editor's value texts and typed values, also under a comma-decimal locale: natively
+# de_DE, compiled into this tree (glibc reads it through LOCPATH), under Wine the C
+# run-time's German locale.
+brakkel_add_test(editor_texts_test
+  SOURCES unit/editor_texts_test.cpp
+  LIBRARIES brakkel_editor)
+if(NOT CMAKE_CROSSCOMPILING)
+  set(comma_locale_dir ${CMAKE_BINARY_DIR}/locale)
+  add_custom_command(OUTPUT ${comma_locale_dir}/de_DE.UTF-8/LC_NUMERIC
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${comma_locale_dir}
+    COMMAND localedef -i de_DE -f UTF-8 ${comma_locale_dir}/de_DE.UTF-8
+    COMMENT "Building the de_DE.UTF-8 locale for the locale tests")
+  add_custom_target(comma_locale DEPENDS ${comma_locale_dir}/de_DE.UTF-8/LC_NUMERIC)
+  add_dependencies(editor_texts_test comma_locale)
+  target_compile_definitions(editor_texts_test PRIVATE
+    BRAKKEL_LOCALE_DIR="${comma_locale_dir}")
+endif()
