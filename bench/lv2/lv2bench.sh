@@ -2,18 +2,22 @@
 # lilv's lv2bench over Brakkel's LV2 bundle and mda Degrade (Debian's mda-lv2, a bit-depth
 # and sample-rate reducer): the same host measuring both the same way.
 #
-#   bench/lv2/lv2bench.sh [BUILD_DIR] [ROUNDS]     (default build/native, 5 rounds)
+#   bench/lv2/lv2bench.sh [BUILD_DIR] [ROUNDS]     (default build/native, 9 rounds)
 #
 # lv2bench runs every plug-in at its port defaults (Brakkel: 12 bits, divider 1, full mix and
 # output), 524288 frames in blocks of 512. It cannot set a control, so each mode gets a copy
 # of the bundle whose mode port defaults to that mode. One lv2bench process measures Degrade
 # and Brakkel in one mode (with the rest of mda's plug-ins between them); the rounds go
 # through the modes in turn, so every pair of figures comes from one process and the modes
-# alternate. Medians over the rounds, and the ratio within each process.
+# alternate. lv2bench times each plug-in once, a few milliseconds, so on a busy machine its
+# figures scatter widely: the table gives the median and the best of the rounds for each
+# side, and the median of the ratios within one process. lv2bench feeds silence, with both
+# channels in one buffer. bench-lv2-compare is the steadier measure (alternating stretches
+# on noise).
 set -euo pipefail
 
 build=${1:-build/native}
-rounds=${2:-5}
+rounds=${2:-9}
 bundle="$build/brakkel.lv2"
 uri=urn:corvalent-quillwork:brakkel
 peer=http://drobilla.net/plugins/mda/Degrade
@@ -50,14 +54,16 @@ import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
 print("lv2bench (%s), %s, %s rounds; %s frames in blocks of %s" % (
     "lilv", sys.argv[2], sys.argv[3], rows[0][3] if rows else "?", rows[0][4] if rows else "?"))
-print("%-20s %14s %16s %10s" % ("Brakkel mode", "Brakkel ns/frame", "Degrade ns/frame", "ratio"))
+print("ns per frame, median (best)")
+print("%-16s %18s %18s %12s" % ("Brakkel mode", "Brakkel", "mda Degrade", "ratio"))
 names = {1: "I hold", 2: "II ramp", 3: "III delta hold", 4: "IV delta ramp"}
 for mode in (1, 2, 3, 4):
     ours = [float(r[1]) for r in rows if int(r[0]) == mode]
     theirs = [float(r[2]) for r in rows if int(r[0]) == mode]
     if not ours:
-        print("%-20s  no figures" % names[mode]); continue
+        print("%-16s  no figures" % names[mode]); continue
     ratio = statistics.median(o / t for o, t in zip(ours, theirs))
-    print("%-20s %14.2f %16.2f %10.2f" % (names[mode], statistics.median(ours) * 1e9,
-                                          statistics.median(theirs) * 1e9, ratio))
+    print("%-16s %9.2f (%5.2f) %9.2f (%5.2f) %12.2f" % (
+        names[mode], statistics.median(ours) * 1e9, min(ours) * 1e9,
+        statistics.median(theirs) * 1e9, min(theirs) * 1e9, ratio))
 PY
