@@ -29,6 +29,7 @@ const std::vector<Command>& commands();
 int runInfo(const std::vector<std::string>& args);
 int runProcess(const std::vector<std::string>& args);
 int runValidate(const std::vector<std::string>& args);
+int runEditor(const std::vector<std::string>& args);
 // The hidden command validate starts each check's child process with on Windows.
 int runValidateCheck(const std::vector<std::string>& args);
 const char* validateChildCommand();

@@ -27,6 +27,19 @@ const std::vector<Command>& commands() {
        "Prints one line: frames, seconds of audio, time taken and the realtime factor.\n"
        "A progress bar appears on stderr for files of 30 s or more when it is a terminal.\n",
        runProcess},
+      {"editor", "editor PLUGIN [SETTINGS] [--knob-mode 0|1|2] [--snapshot FILE.png]",
+       "open a plug-in's editor in a window, or take a snapshot of it",
+       "Opens the editor in a window of its own (Windows), sized to the editor and titled\n"
+       "with the product's name, with the settings applied first. Idle calls come every\n"
+       "50 ms; the mouse wheel over the window reaches the editor. What the editor tells\n"
+       "the host (parameter changes, drags beginning and ending, idle requests) is shown\n"
+       "on stderr. Closing the window closes the editor and prints the values it ended\n"
+       "with as settings 'process' takes, e.g. --mode III --bits 7 --divider 5 --mix 80.\n"
+       "  --knob-mode 0|1|2   how knobs follow a drag: 0 and 1 circular, 2 linear\n"
+       "  --snapshot FILE     write the editor as a PNG after its first paint and one idle\n"
+       "                      call, then close (the only mode of the native build, which\n"
+       "                      draws headless)\n",
+       runEditor},
       {"validate", "validate PLUGIN [--seed N] [--only NAME[,NAME...]] [--timeout SECONDS]",
        "check that a plug-in survives what hosts do to it",
        "Runs the checks a host's validator runs, each in a process of its own, so that a\n"

@@ -1,0 +1,34 @@
+// The window brakkel-host's editor command opens a plug-in's editor in: a real top-level
+// window on Windows (app/EditorWindowWin32.cpp), a virtual one of the headless back-end
+// natively (app/EditorWindowHeadless.cpp), which can only take a snapshot.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "app/HostLibrary.h"
+
+namespace app {
+
+struct EditorWindowOptions {
+  std::string title;
+  // The editor's size from request 13: the window's client area.
+  int32_t width = 0;
+  int32_t height = 0;
+  // Sent as request 61 before the editor opens; -1 sends nothing.
+  int32_t knobMode = -1;
+  // When set: the editor's pixels after the first paint and one idle pass go to this PNG
+  // file, and the window closes by itself.
+  std::string snapshotPath;
+};
+
+// Whether this build can show the editor to a user (otherwise only snapshots).
+bool editorWindowIsInteractive();
+
+// Opens the editor (request 14), runs it until the window closes or the snapshot is taken,
+// and closes it (request 15); the instance stays open. False with a one-line reason.
+bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
+                     std::string* error);
+
+}  // namespace app
