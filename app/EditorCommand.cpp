@@ -104,15 +104,20 @@ double unitScale(const FriendlySetter& setter) {
   return 0.0;
 }
 
-// A text the setter turns back into exactly `value` (or, for the discrete ones, into the
-// same processing); empty when there is none.
+// A text the setter turns back into exactly `value`, with the fewest decimals; for the discrete
+// ones the display text, which gives the same processing. Empty when there is none.
 std::string friendlyText(const FriendlySetter& setter, const std::string& display, float value) {
   float parsed = 0.0f;
   const double scale = unitScale(setter);
-  if (setter.parse(display, &parsed) && (scale == 0.0 || parsed == value)) return display;
-  if (scale == 0.0 || value != value) return std::string();
+  if (scale == 0.0) return setter.parse(display, &parsed) ? display : std::string();
+  if (value != value) return std::string();
+  // Fixed decimals first ("80", "7.9999995"), significant digits for the very small.
+  char text[64];
+  for (int decimals = 0; decimals <= 12; ++decimals) {
+    snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value) * scale);
+    if (setter.parse(text, &parsed) && parsed == value) return text;
+  }
   for (int digits = 1; digits <= 17; ++digits) {
-    char text[64];
     snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value) * scale);
     if (setter.parse(text, &parsed) && parsed == value) return text;
   }

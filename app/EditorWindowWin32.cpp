@@ -136,9 +136,13 @@ bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions&
   windowClass.lpszClassName = kWindowClass;
   RegisterClassA(&windowClass);
 
+  // A snapshot needs no frame: a plain popup of the editor's size, which Wine without a
+  // window manager also destroys at once rather than after waiting two seconds for one.
+  const bool snapshot = !options.snapshotPath.empty();
+  const DWORD style = snapshot ? WS_POPUP : kWindowStyle;
   RECT outer{0, 0, options.width, options.height};
-  AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
-  HWND window = CreateWindowExA(0, kWindowClass, options.title.c_str(), kWindowStyle, CW_USEDEFAULT,
+  AdjustWindowRectEx(&outer, style, FALSE, 0);
+  HWND window = CreateWindowExA(0, kWindowClass, options.title.c_str(), style, CW_USEDEFAULT,
                                 CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
                                 nullptr, nullptr, module, nullptr);
   if (window == nullptr) {
@@ -156,7 +160,7 @@ bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions&
   state.editorOpen = true;
 
   bool ok = true;
-  if (!options.snapshotPath.empty()) {
+  if (snapshot) {
     pumpMessages();  // the first paint
     plugin.dispatch(HostRequest::editorIdle);
     pumpMessages();

@@ -12,6 +12,18 @@ brakkel_add_test(app_host_test
   LIBRARIES brakkel_hostapp
   DEPENDS brakkel-host framework_test_plugin declining_test_plugin)
 
+# The editor command: snapshots of the frame test plug-in's editor (headless natively, the real
+# window under Wine), the requests it receives, the settings line, errors.
+configure_file(${PROJECT_SOURCE_DIR}/resources/bitmap1001_background.bmp
+  ${CMAKE_BINARY_DIR}/test-data/editor-background.bmp COPYONLY)
+brakkel_add_test(app_editor_test
+  SOURCES e2e/app_editor_test.cpp e2e/AppTestSupport.cpp
+  LIBRARIES brakkel_hostapp
+  DEPENDS brakkel-host frame_test_plugin framework_test_plugin)
+if(TARGET brakkel_plugin)
+  add_dependencies(app_editor_test brakkel_plugin)
+endif()
+
 # With the product plug-in: real processing, the friendly settings, info.
 if(TARGET brakkel_plugin)
   brakkel_add_test(app_effect_test
