@@ -23,6 +23,15 @@ brakkel_add_test(app_editor_test
 if(TARGET brakkel_plugin)
   add_dependencies(app_editor_test brakkel_plugin)
 endif()
+# The real window under Wine, driven with xdotool; alone, so no other test's window is in the
+# way of the pointer.
+if(CMAKE_CROSSCOMPILING)
+  add_test(NAME ${BRAKKEL_TEST_PREFIX}app_editor_window
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/editor_window_test.py
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}app_editor_window PROPERTIES
+    FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE)
+endif()
 
 # With the product plug-in: real processing, the friendly settings, info.
 if(TARGET brakkel_plugin)

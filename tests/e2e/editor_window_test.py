@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""brakkel-host editor under Wine with the frame test plug-in, driven only from outside as a
+user would, with xdotool on the Xvfb display:
+
+- the window appears with the product's name as its title and the editor's size as its
+  client area, and the editor opens in it after the knob mode;
+- idle requests keep arriving from the timer while nobody touches anything;
+- wheel turns over the window reach the plug-in as the custom request 'zqRD' 'Whee' with the
+  notches in opt, and the parameter changes they make show on stderr;
+- Alt+F4 closes the editor (request 15) and then the instance (request 1), and the settings
+  printed are the value the wheel left.
+
+    editor_window_test.py BUILD_TREE SOURCE_TREE
+"""
+import os
+import struct
+import subprocess
+import sys
+import time
+
+TITLE = "Frame Test"
+WHEEL = "50 7a715244 57686565"  # request 50, 'zqRD', 'Whee'
+TIMEOUT = 30.0
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+    return condition
+
+
+def wait_for(what, probe):
+    """Polls probe until it answers something true; None after TIMEOUT seconds."""
+    end = time.monotonic() + TIMEOUT
+    while time.monotonic() < end:
+        answer = probe()
+        if answer:
+            return answer
+        time.sleep(0.05)
+    check(False, "timed out waiting for " + what)
+    return None
+
+
+def xdotool(env, *args):
+    run = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True)
+    return run.stdout if run.returncode == 0 else ""
+
+
+def read_lines(path):
+    try:
+        with open(path) as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def as_float(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def main():
+    build, source = sys.argv[1], sys.argv[2]
+    wine_run = os.path.join(source, "scripts", "wine-run")
+    env = dict(os.environ)
+    if not env.get("DISPLAY"):
+        subprocess.run([wine_run, "--prepare"], check=True)
+        state = env.get("BRAKKEL_WINE_STATE", os.path.join(source, "build", "wine"))
+        with open(os.path.join(state, "xvfb.display")) as f:
+            env["DISPLAY"] = ":" + f.readline().strip()
+    scratch = os.path.join("app-test-scratch", "editor-window")
+    os.makedirs(os.path.join(build, scratch), exist_ok=True)
+    log = os.path.join(build, scratch, "requests.txt")
+    if os.path.exists(log):
+        os.remove(log)
+    # Relative, so that the Windows process finds it from the same working directory.
+    env["BRAKKEL_TEST_REQUEST_LOG"] = scratch + "/requests.txt"
+
+    out_path = os.path.join(build, scratch, "out.txt")
+    err_path = os.path.join(build, scratch, "err.txt")
+    with open(out_path, "w") as out, open(err_path, "w") as err:
+        host = subprocess.Popen(
+            [wine_run, "brakkel-host.exe", "editor", "frame-test-plugin.dll", "--knob-mode", "1"],
+            cwd=build, env=env, stdout=out, stderr=err)
+        try:
+            drive(env, log)
+            status = host.wait(timeout=TIMEOUT)
+            check(status == 0, f"brakkel-host exited with {status}")
+        except subprocess.TimeoutExpired:
+            check(False, "brakkel-host did not exit after its window closed")
+        finally:
+            if host.poll() is None:
+                host.kill()
+                host.wait()
+
+    requests = read_lines(log)
+    check(requests[-2:] == ["15", "1"],
+          f"the last requests are {requests[-2:]}, not the editor's close and then the instance's")
+    check(requests.count("15") == 1, "the editor closed more than once")
+    # 0.5 and three wheel notches, one up and two down, a twentieth each in float arithmetic.
+    step = as_float(1.0 / 20.0)
+    level = 0.5
+    for notch in (1, -1, -1):
+        level = as_float(level + notch * step)
+    with open(out_path) as f:
+        printed = f.read()
+    check(printed == f"--param Level={level:.9g}\n", f"settings printed: {printed!r}")
+    with open(err_path) as f:
+        shown = [line for line in f.read().splitlines() if line.startswith("query 0:")]
+    check(shown == ["query 0: Level 0.55", "query 0: Level 0.50", "query 0: Level 0.45"],
+          f"parameter changes shown: {shown}")
+    if failures:
+        print(f"{len(failures)} failure(s); requests: {requests[:4]} ... {requests[-4:]}")
+        return 1
+    print(f"PASS: {requests.count('19')} idle requests, 3 wheel turns, closed with 15 then 1")
+    return 0
+
+
+def drive(env, log):
+    found = wait_for("the editor's window", lambda: xdotool(env, "search", "--name", f"^{TITLE}$"))
+    if not found:
+        return
+    window = found.split()[0]
+    geometry = xdotool(env, "getwindowgeometry", "--shell", window)
+    check("WIDTH=198\n" in geometry and "HEIGHT=214\n" in geometry,
+          f"client area is not the editor's 198 x 214: {geometry!r}")
+    wait_for("the editor to open", lambda: len(read_lines(log)) >= 3)
+    opened = read_lines(log)[:3]
+    check(opened == ["13", "61 1", f'14 198x214 "{TITLE}"'],
+          f"requests before the editor shows: {opened}")
+
+    # Nobody touches anything: the timer alone brings idle requests.
+    wait_for("idle requests from the timer", lambda: read_lines(log).count("19") >= 5)
+
+    xdotool(env, "mousemove", "--window", window, "100", "100")
+    xdotool(env, "click", "4")
+    wait_for("a wheel turn up", lambda: f"{WHEEL} 1" in read_lines(log))
+    xdotool(env, "click", "5")
+    xdotool(env, "click", "5")
+    wait_for("two wheel turns down",
+             lambda: read_lines(log).count(f"{WHEEL} -1") == 2)
+    turns = [line for line in read_lines(log) if line.startswith("50 ")]
+    check(turns == [f"{WHEEL} 1", f"{WHEEL} -1", f"{WHEEL} -1"], f"wheel requests: {turns}")
+
+    xdotool(env, "key", "--window", window, "alt+F4")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
