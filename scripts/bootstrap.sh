@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xauth x11-utils
+  wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick
   libsndfile1-dev libfreetype-dev fonts-liberation fonts-dejavu-core fonts-urw-base35 libstb-dev
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
