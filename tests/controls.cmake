@@ -9,4 +9,9 @@ if(NOT CMAKE_CROSSCOMPILING)
     SOURCES unit/controls_button_test.cpp
     LIBRARIES brakkel_controls)
   brakkel_attach_resources(controls_button_test)
+
+  brakkel_add_test(controls_text_test
+    SOURCES unit/controls_text_test.cpp
+    LIBRARIES brakkel_controls)
+  brakkel_attach_resources(controls_text_test)
 endif()

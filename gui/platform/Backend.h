@@ -124,6 +124,37 @@ void* colorEditBox(DeviceContext editDc, Color text, Color fill, void** brush);
 // Deletes a brush colorEditBox made; null does nothing.
 void destroyBrush(void* brush);
 
+// ---- edit box ---------------------------------------------------------------------------
+//
+// The text entry's one-line edit box: a child of the frame window over the entry. Return
+// and any loss of the keyboard focus call the module's one commit function with the box's
+// owner, before the box's own handling of that event; destroying the box while it has the
+// focus is such a loss. No key cancels. User-interface thread only.
+
+// Called with the owner given at openEditBox; one for the whole module.
+using EditBoxCommit = void (*)(void* owner);
+
+struct EditBox {
+  WindowHandle window;
+  // The box's font, owned by the caller (destroyFont); null when none was made.
+  void* font;
+};
+
+// A visible edit box in parent over box (client coordinates; right and bottom inclusive, as
+// a view's size), scrolling sideways, holding text with all of it selected, aligned left for
+// alignment 0, right for 2, centred otherwise, in font.face at font.height pixels (weight
+// 400, no other style, whatever the request says), with no margins and the keyboard focus.
+// Both handles null when the box cannot be made (no font is left behind then).
+EditBox openEditBox(WindowHandle parent, const Rect& box, const char* text, int32_t alignment,
+                    const FontRequest& font, void* owner, EditBoxCommit commit);
+// The box's text, at most capacity - 1 bytes and a terminator.
+void editBoxText(WindowHandle box, char* out, int32_t capacity);
+// Destroys the box; a box that has the focus loses it first (and so commits).
+void destroyEditBox(WindowHandle box);
+void destroyFont(void* font);
+// The system's double-click time in milliseconds.
+uint32_t doubleClickTime();
+
 // ---- cursors ------------------------------------------------------------------------------
 
 using CursorHandle = void*;

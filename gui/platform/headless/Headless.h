@@ -22,7 +22,10 @@
 // - cursors (the shape shown is recorded), OLE initialisation counted per thread, the edit
 //   box's colours and brushes, and a virtual clock: time moves only when a test moves it or
 //   something sleeps, so idle-pump and double-click timing is exact and instant.
-// Does not implement (later work): the edit box model, drop injection.
+// - the edit box model: a child window of class "EDIT" with its text, selection and font,
+//   a keyboard focus that moves, typing, Return and focus loss that tests inject, and a
+//   paint that asks the frame for its colours as the window system does;
+// Does not implement (later work): drop injection.
 #pragma once
 
 #include <stdint.h>
@@ -73,10 +76,14 @@ struct VirtualWindow;
 
 // What the window system tells a window's procedure.
 struct WindowEvent {
-  enum Kind { paint, buttonDown, destroy };
+  enum Kind { paint, buttonDown, destroy, colorEdit };
   Kind kind;
   Point where;        // buttonDown: the press in client coordinates
   MouseState button;  // buttonDown: kMouseLeft, kMouseMiddle or kMouseRight
+  // colorEdit: an edit box child asks for its colours; editDc is its device context, and the
+  // procedure puts the brush to paint with (or null for the default) into *brush.
+  DeviceContext editDc = nullptr;
+  void** brush = nullptr;
 };
 using WindowProcedure = void (*)(VirtualWindow* window, const WindowEvent& event);
 
@@ -136,6 +143,37 @@ int32_t oleInitializations();
 
 // The colour of a brush made for an edit box.
 Color brushColor(void* brush);
+
+// The edit box model. An open box is a child window of class "EDIT" whose title is its
+// text; it has its own pixels, repainted (after asking its parent for colours) when it opens
+// and when its text changes. User-interface thread.
+struct EditBoxState {
+  int32_t alignment;  // 0 left, 1 centred, 2 right
+  FontRequest font;
+  std::string face;
+  bool allSelected;
+  // Colour requests the box has made of its parent.
+  int32_t colorRequests;
+};
+// The open edit box among window's children, or null.
+VirtualWindow* findEditBox(VirtualWindow* window);
+// Null for a window that is not an open edit box.
+const EditBoxState* editBoxState(VirtualWindow* box);
+// The window with the keyboard focus (only edit boxes take it here), or null.
+VirtualWindow* focusWindow();
+// Typing: replaces the selection (everything, as the box opens) or adds at the end.
+void typeInto(VirtualWindow* box, const std::string& text);
+// Return in the box: commits, and the box stays until its owner closes it.
+void pressReturn(VirtualWindow* box);
+// The focus goes elsewhere (to no window): the box that had it commits.
+void takeFocusAway();
+// Edit boxes and fonts made by the back-end and not yet destroyed.
+int32_t liveEditBoxes();
+int32_t liveFonts();
+// Brushes made for edit boxes and not yet deleted.
+int32_t liveBrushes();
+// What doubleClickTime answers; 500 until set.
+void setDoubleClickTime(uint32_t milliseconds);
 
 // The virtual clock behind the back-end's tick count and sleep. Any thread.
 uint32_t clock();

@@ -46,7 +46,13 @@ thread_local int32_t oleDepth = 0;
 const char cursorIdentities[7] = {};
 std::atomic<int32_t> shownCursor{0};
 
+std::atomic<int32_t> brushCount{0};
+
 struct Brush {
+  explicit Brush(Color c) : color(c) { ++brushCount; }
+  ~Brush() { --brushCount; }
+  Brush(const Brush&) = delete;
+  Brush& operator=(const Brush&) = delete;
   Color color;
 };
 
@@ -86,6 +92,11 @@ void frameWindowProcedure(VirtualWindow* window, const WindowEvent& event) {
     case WindowEvent::destroy:
       if (frame != nullptr) {
         frame->windowDestroyed();
+      }
+      return;
+    case WindowEvent::colorEdit:
+      if (frame != nullptr && event.brush != nullptr) {
+        *event.brush = frame->colorEditBox(event.editDc);
       }
       return;
   }
@@ -172,6 +183,8 @@ int32_t oleInitializations() { return oleDepth; }
 Color brushColor(void* brush) {
   return brush != nullptr ? static_cast<Brush*>(brush)->color : colorBlack;
 }
+
+int32_t liveBrushes() { return brushCount.load(); }
 
 uint32_t clock() { return virtualClock.load(); }
 
@@ -261,7 +274,7 @@ void* colorEditBox(DeviceContext editDc, Color text, Color fill, void** brush) {
     surface->backgroundColor = fill.rgb();
   }
   delete static_cast<headless::Brush*>(*brush);
-  *brush = new headless::Brush{fill};
+  *brush = new headless::Brush(fill);
   return *brush;
 }
 

@@ -17,7 +17,9 @@
 //   GetDC for drawing outside WM_PAINT, one pending WM_PAINT through PeekMessageA and
 //   DispatchMessageA, the edit box's colours for WM_CTLCOLOREDIT; GetCursor, LoadCursorA and
 //   SetCursor; OleInitialize and OleUninitialize; GetTickCount and Sleep.
-// Does not implement (later work): the EDIT box itself and the OLE drop target.
+// - the text entry's edit box: an "EDIT" child subclassed with one module-wide previous
+//   procedure, its font from CreateFontIndirectA, GetWindowTextA, GetDoubleClickTime.
+// Does not implement (later work): the OLE drop target.
 //
 // Only files in this folder include <windows.h>; the rest of the toolkit sees DeviceContext
 // and WindowHandle as opaque pointers.
