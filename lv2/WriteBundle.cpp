@@ -112,7 +112,7 @@ std::string plugin(ReductionEffect& effect) {
   effect.getProductText(product);
   effect.getVendorText(vendor);
   std::string t = kPrefixes;
-  t += uri(brakkellv2::kPluginUri) + "\n\ta lv2:Plugin , lv2:DistortionPlugin ;\n";
+  t += uri(brakkellv2::kPluginUri) + "\n\ta lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n";
   t += "\tdoap:name " + quoted(product) + " ;\n";
   t += "\tdoap:maintainer [\n\t\tfoaf:name " + quoted(vendor) + "\n\t] ;\n";
   // An even micro version marks a release.

@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-pil
-  lv2-dev lilv-utils
+  lv2-dev lilv-utils sordi
 )
 
 need_i386=0

@@ -15,7 +15,7 @@ if(BRAKKEL_PRIMARY_TREE)
     SOURCES lv2/lv2_apply_test.cpp e2e/AppTestSupport.cpp
     LIBRARIES brakkel_hostapp brakkel_lv2_adapter
     DEPENDS brakkel_lv2 brakkel-host brakkel_plugin)
-  add_test(NAME lv2.lv2info
+  add_test(NAME lv2.validate_and_lv2info
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2info_check.py ${BRAKKEL_LV2_BUNDLE}
             ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2info-expected.txt)
 endif()

@@ -46,6 +46,9 @@ class Bundle {
   const LV2_Descriptor* (*entry_)(uint32_t) = nullptr;
 };
 
+// Hosts offer a list of features, empty here; never a null one.
+const LV2_Feature* const kNoFeatures[] = {nullptr};
+
 const LV2_Descriptor* plugin() {
   static Bundle bundle;
   return bundle.descriptor(0);
@@ -66,7 +69,7 @@ std::vector<float> noise(size_t frames, uint32_t seed) {
 class Instance {
  public:
   Instance(double rate, bool inPlace) : inPlace_(inPlace) {
-    handle_ = plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", nullptr);
+    handle_ = plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", kNoFeatures);
     controls_ = kDefault;
     for (int32_t i = 0; i < ReductionEffect::kParameterCount; ++i) {
       plugin()->connect_port(handle_, brakkellv2::firstControl + i, &controls_[i]);
@@ -145,10 +148,11 @@ TEST(Lv2Host, TheLibraryOffersOnePluginAndRefusesRatesThatAreNone) {
   Bundle bundle;
   EXPECT_EQ(bundle.descriptor(1), nullptr);
   for (double rate : {0.0, -44100.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
-    EXPECT_EQ(plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", nullptr), nullptr) << rate;
+    EXPECT_EQ(plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", kNoFeatures), nullptr)
+        << rate;
   }
   for (double rate : {8000.0, 384000.0}) {
-    LV2_Handle handle = plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", nullptr);
+    LV2_Handle handle = plugin()->instantiate(plugin(), rate, "./brakkel.lv2/", kNoFeatures);
     EXPECT_NE(handle, nullptr) << rate;
     if (handle) plugin()->cleanup(handle);
   }

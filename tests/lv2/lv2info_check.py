@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""lv2info lists the bundle as expected and says nothing on stderr.
+"""The bundle's Turtle holds against LV2's own schemas (lv2_validate), and lv2info lists it
+as expected and says nothing on stderr.
 
 Usage: lv2info_check.py BUNDLE EXPECTED [--update]
 
@@ -27,6 +28,12 @@ def blocks(text):
 
 def main():
     bundle, expected_path = os.path.abspath(sys.argv[1]), sys.argv[2]
+    validate = subprocess.run(["lv2_validate", os.path.join(bundle, "manifest.ttl"),
+                               os.path.join(bundle, "brakkel.ttl")],
+                              capture_output=True, text=True)
+    if validate.returncode != 0 or "Found 0 errors" not in validate.stdout:
+        print("lv2_validate finds faults:\n%s%s" % (validate.stdout, validate.stderr))
+        return 1
     with tempfile.TemporaryDirectory() as lv2_path:
         # Only our bundle, and LV2's core description, which names the plug-in classes.
         os.symlink(bundle, os.path.join(lv2_path, "brakkel.lv2"))
@@ -46,7 +53,7 @@ def main():
     if blocks(actual) != blocks(expected):
         print("lv2info lists otherwise than %s:\n%s" % (expected_path, actual))
         return 1
-    print("lv2info lists %s as expected, with no warning" % URI)
+    print("%s validates, and lv2info lists it as expected, with no warning" % URI)
     return 0
 
 

@@ -210,7 +210,8 @@ TEST(EffectAllocation, ProcessingMakesNoHeapCallAndTakesNoLock) {
 #if defined(BRAKKEL_HAS_LV2)
 TEST(EffectAllocation, Lv2RunMakesNoHeapCallAndTakesNoLock) {
   const LV2_Descriptor* d = brakkellv2::descriptor();
-  LV2_Handle handle = d->instantiate(d, 48000.0, "", nullptr);
+  const LV2_Feature* const noFeatures[] = {nullptr};
+  LV2_Handle handle = d->instantiate(d, 48000.0, "", noFeatures);
   ASSERT_NE(handle, nullptr);
   const uint32_t frames = 4096;
   std::vector<float> left(frames), right(frames), outL(frames), outR(frames);
