@@ -15,3 +15,14 @@ if(NOT CMAKE_CROSSCOMPILING)
     LIBRARIES brakkel_controls)
   brakkel_attach_resources(controls_text_test)
 endif()
+
+# The controls' drawing, the same expected pictures on both back-ends.
+if(CMAKE_CROSSCOMPILING)
+  set(controls_program_module win32/gui_test_module.cpp)
+endif()
+brakkel_add_test(controls_drawing_test
+  SOURCES conformance/controls_drawing_test.cpp ${controls_program_module}
+  LIBRARIES brakkel_controls)
+brakkel_attach_resources(controls_drawing_test)
+target_compile_definitions(controls_drawing_test PRIVATE
+  BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/controls_expected")
