@@ -24,13 +24,16 @@ constexpr const char* kEditorPlugin = "frame-test-plugin.so";
 // The frame test plug-in's background picture, copied into the build tree.
 constexpr const char* kBackground = "test-data/editor-background.bmp";
 
-// PlainViewsEditor's boxes (tests/plugin/PlainViewsEditor.h): their outer corners, colours.
+// PlainViewsEditor's boxes (tests/plugin/PlainViewsEditor.h) and the test plug-in's gesture
+// box (tests/plugin/FrameTestEffect.cpp): their outer corners, colours.
 struct Box {
   int left, top, right, bottom;
   uint32_t colour;
 };
-constexpr Box kBoxes[3] = {
-    {20, 30, 60, 70, 0x1e1ec8}, {50, 60, 120, 100, 0x1ec81e}, {140, 150, 190, 200, 0xc81e1e}};
+constexpr Box kBoxes[4] = {{20, 30, 60, 70, 0x1e1ec8},
+                           {50, 60, 120, 100, 0x1ec81e},
+                           {140, 150, 190, 200, 0xc81e1e},
+                           {150, 20, 190, 60, 0x1ec8c8}};
 
 // The plug-in writes each editor request it gets to the file this names.
 class RequestLog {

@@ -7,6 +7,8 @@ user would, with xdotool on the Xvfb display:
 - idle requests keep arriving from the timer while nobody touches anything;
 - wheel turns over the window reach the plug-in as the custom request 'zqRD' 'Whee' with the
   notches in opt, and the parameter changes they make show on stderr;
+- a press held on the plug-in's gesture box shows the gesture beginning (query 43), the idle
+  queries of its loop (query 3) and the gesture ending (query 44) on stderr;
 - Alt+F4 closes the editor (request 15) and then the instance (request 1), and the settings
   printed are the value the wheel left.
 
@@ -85,7 +87,7 @@ def main():
             [wine_run, "brakkel-host.exe", "editor", "frame-test-plugin.dll", "--knob-mode", "1"],
             cwd=build, env=env, stdout=out, stderr=err)
         try:
-            drive(env, log)
+            drive(env, log, err_path)
             status = host.wait(timeout=TIMEOUT)
             check(status == 0, f"brakkel-host exited with {status}")
         except subprocess.TimeoutExpired:
@@ -114,11 +116,12 @@ def main():
     if failures:
         print(f"{len(failures)} failure(s); requests: {requests[:4]} ... {requests[-4:]}")
         return 1
-    print(f"PASS: {requests.count('19')} idle requests, 3 wheel turns, closed with 15 then 1")
+    print(f"PASS: {requests.count('19')} idle requests, 3 wheel turns, a gesture, "
+          "closed with 15 then 1")
     return 0
 
 
-def drive(env, log):
+def drive(env, log, err_path):
     found = wait_for("the editor's window", lambda: xdotool(env, "search", "--name", f"^{TITLE}$"))
     if not found:
         return
@@ -143,6 +146,17 @@ def drive(env, log):
              lambda: read_lines(log).count(f"{WHEEL} -1") == 2)
     turns = [line for line in read_lines(log) if line.startswith("50 ")]
     check(turns == [f"{WHEEL} 1", f"{WHEEL} -1", f"{WHEEL} -1"], f"wheel requests: {turns}")
+
+    # Held on the gesture box (tests/plugin/FrameTestEffect.cpp) until two idle queries came.
+    xdotool(env, "mousemove", "--window", window, "170", "40")
+    xdotool(env, "mousedown", "1")
+    wait_for("the gesture's idle queries",
+             lambda: "query 43: Level" in read_lines(err_path) and
+             read_lines(err_path)[read_lines(err_path).index("query 43: Level"):].count("query 3") >= 2)
+    xdotool(env, "mouseup", "1")
+    wait_for("the gesture's end", lambda: "query 44: Level" in read_lines(err_path))
+    gesture = [line for line in read_lines(err_path) if line.startswith("query 4")]
+    check(gesture == ["query 43: Level", "query 44: Level"], f"gesture queries: {gesture}")
 
     xdotool(env, "key", "--window", window, "alt+F4")
 

@@ -3,8 +3,10 @@
 //
 // For tests that drive a host from outside: one parameter, "Level", which a wheel turn
 // (the custom request 'zqRD' 'Whee') moves by a twentieth per notch and reports to the host
-// as a user's change; and, when BRAKKEL_TEST_REQUEST_LOG names a file, one line there for
-// each editor request and the closing request, as they arrive.
+// as a user's change; a fourth box that holds a press the way a control holds a drag
+// (gesture begins, the idle pump runs until the button is up, gesture ends); and, when
+// BRAKKEL_TEST_REQUEST_LOG names a file, one line there for each editor request and the
+// closing request, as they arrive.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -44,11 +46,34 @@ std::string describeParent(void* parent) {
   return text;
 }
 
+// Tells the host of a gesture on "Level" for as long as the left button stays down.
+class GestureBox : public ColourBox {
+ public:
+  static constexpr Rect kBounds{150, 20, 190, 60};
+  static constexpr Color kColour{200, 200, 30, 0};
+  GestureBox() : ColourBox(kBounds, kColour) {}
+  void onMouseDown(Canvas* canvas, Point&) override {
+    ownerFrame->beginGesture(0);
+    while (canvas->mouseState() & kMouseLeft) ownerFrame->pumpIdle();
+    ownerFrame->endGesture(0);
+  }
+};
+
+class GestureEditor : public PlainViewsEditor {
+ public:
+  using PlainViewsEditor::PlainViewsEditor;
+  int32_t open(void* parent) override {
+    const int32_t opened = PlainViewsEditor::open(parent);
+    frame->addView(new GestureBox());
+    return opened;
+  }
+};
+
 class FrameTestEffect : public ExtendedEffect {
  public:
   explicit FrameTestEffect(HostCallback callback) : ExtendedEffect(callback, 1, 1) {
     // Registers itself as this effect's editor; deleted with the effect.
-    new (std::nothrow) PlainViewsEditor(this);
+    new (std::nothrow) GestureEditor(this);
     if (const char* path = getenv("BRAKKEL_TEST_REQUEST_LOG")) log_ = fopen(path, "a");
   }
   ~FrameTestEffect() override {
