@@ -126,9 +126,11 @@ def drive(env, log, err_path):
     if not found:
         return
     window = found.split()[0]
-    geometry = xdotool(env, "getwindowgeometry", "--shell", window)
-    check("WIDTH=198\n" in geometry and "HEIGHT=214\n" in geometry,
-          f"client area is not the editor's 198 x 214: {geometry!r}")
+    # Wine maps the whole window first and then, taking it for managed, keeps only the
+    # client area as the X window; the plug-in's log has the client size it saw.
+    wait_for("an X window of the editor's 198 x 214",
+             lambda: "WIDTH=198\nHEIGHT=214\n" in xdotool(env, "getwindowgeometry", "--shell",
+                                                          window))
     wait_for("the editor to open", lambda: len(read_lines(log)) >= 3)
     opened = read_lines(log)[:3]
     check(opened == ["13", "61 1", f'14 198x214 "{TITLE}"'],
