@@ -31,8 +31,8 @@ const AudioPortInfo kAudioPorts[firstControl] = {
     {"right_out", "Right Out", true},
 };
 
-// The control ports' symbols are brakkel-host's option names: `-c bits 8` there is
-// `--bits 8` here. Names, ranges and defaults come from the effect.
+// The control ports' symbols are brakkel-host's option names: lv2apply's `-c bits 8` is
+// brakkel-host's `--bits 8`. Names, ranges and defaults come from the effect.
 const char* const kControlSymbols[ReductionEffect::kParameterCount] = {"mode", "bits", "divider",
                                                                        "mix", "output"};
 
