@@ -62,9 +62,7 @@ bench-wine: win32
 
 # The LV2 bundle into the first folder of LV2_PATH, or ~/.lv2 when it is not set.
 install-lv2: native
-	@dest="$${LV2_PATH%%:*}"; dest="$${dest:-$$HOME/.lv2}"; \
-	  mkdir -p "$$dest" && rm -rf "$$dest/brakkel.lv2" && cp -R $(NATIVE)/brakkel.lv2 "$$dest/" && \
-	  echo "installed $$dest/brakkel.lv2"
+	@bash scripts/install-lv2 $(NATIVE)/brakkel.lv2
 
 # lilv's lv2bench over the LV2 bundle beside mda Degrade, every mode (bench/lv2).
 bench-lv2:
