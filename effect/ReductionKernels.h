@@ -13,6 +13,10 @@
 //      checked against the exact step (ReductionKernelsImpl.h, predictedChain).
 //   2. output = reduced + dryGain * input for both channels, several frames per
 //      instruction, stored or added.
+// The signal modes fold the reduction into pass 2 where a chunk stays in range: at hold
+// length 1 there is no pass 1 at all (the source is the input, or the input a frame
+// before), and a ramp's pass 1 only draws the line. With mix 100 % the dry term, exactly
+// zero there, is left out, and with output 100 % the multiplication by a wet gain of 1.
 // Pass 1 reads only inputs and pass 2 reads every input of a frame before it writes that
 // frame's outputs, so an output buffer may be the input buffer of either channel.
 //

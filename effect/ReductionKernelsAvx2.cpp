@@ -112,6 +112,12 @@ struct Wide {
                          _mm256_setzero_pd());
   }
   static D countdown(double c) { return _mm256_set_pd(c - 3.0, c - 2.0, c - 1.0, c); }
+  // framesBefore(carry(x0), carry(x1)) = {x0[3], x1[0], x1[1], x1[2]}: each lane's frame
+  // before. carry rotates the lanes up by one, so the blend takes the last frame of x0.
+  static D carry(D x) { return _mm256_permute4x64_pd(x, _MM_SHUFFLE(2, 1, 0, 3)); }
+  static D framesBefore(D carriedBefore, D carried) {
+    return _mm256_blend_pd(carried, carriedBefore, 1);
+  }
   static D loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
   template <bool kAdding>
   static void storeFloats(float* p, D v) {

@@ -4,7 +4,9 @@
 //   struct Wide          kWidth doubles per vector (type D): set1, loadu, storeu, add, sub,
 //                        mul, truncate (saturating like truncateToInt32, NaN to 0),
 //                        loadFloats (kWidth floats widened), storeFloats (kWidth doubles
-//                        rounded to float), countdown(c) = {c, c - 1, ...}
+//                        rounded to float), countdown(c) = {c, c - 1, ...},
+//                        carry and framesBefore: framesBefore(carry(x0), carry(x1)) is
+//                        each lane's frame before in the frames x0 then x1
 //   Wide::truncateInRange, truncatePairInRange
 //                        the same for values known to be finite and inside the int32 range,
 //                        where the fix-ups can go (the pair's may give -0 for +0: it is only
@@ -55,29 +57,146 @@ class Kernel {
         // A step of zero leaves the accumulator as it is only when 0 * inverseQuantScale is
         // +0 (not NaN).
         zeroStepKeeps_(v.inverseQuantScale <= 3.4028234663852886e38f),
+        gains_(gainsOf(v)),
         inverseQuantScaleFloat_(v.inverseQuantScale),
         state_(s) {}
 
   void save(ReductionState& s) const { s = state_; }
 
+ private:
+  // Mix 100 % leaves a dry gain of 0, and output 100 % a wet gain of 1 on top: the signal
+  // modes then skip the terms that cannot change a result (see mixWide).
+  enum class Gains { any, wetOnly, unity };
+  static Gains gainsOf(const ReductionBlockValues& v) {
+    if (v.dryGain != 0.0f || !(v.wetGain > 0.0f)) return Gains::any;
+    return v.wetGain == 1.0f ? Gains::unity : Gains::wetOnly;
+  }
+
+ public:
   template <ReductionMode kMode, bool kAdding>
   void process(const float* inL, const float* inR, float* outL, float* outR, int32_t frames) {
     alignas(32) double redL[kScratch];
     alignas(32) double redR[kScratch];
+    if (isRamp(kMode) && holdLength_ > 1 && holdLength_ <= kRampTable) tabulateRamp();
     for (int32_t base = 0; base < frames;) {
       const int32_t len = frames - base < kReductionChunk ? frames - base : kReductionChunk;
-      reduceChunk<kMode>(inL + base, inR + base, len, redL, redR);
-      mixChunk<kAdding>(inL + base, inR + base, outL + base, outR + base, len, redL, redR);
+      bool done = false;
+      if constexpr (!isDelta(kMode)) {
+        done = signalChunk<kMode, kAdding>(inL + base, inR + base, outL + base, outR + base, len,
+                                           redL, redR);
+      }
+      if (!done) {
+        reduceChunk<kMode>(inL + base, inR + base, len, redL, redR);
+        mixChunk<kAdding, false>(inL + base, inR + base, outL + base, outR + base, len, redL, redR);
+      }
       base += len;
     }
   }
 
  private:
-  static constexpr bool isRamp(ReductionMode m) {
-    return m == ReductionMode::ramp || m == ReductionMode::deltaRamp;
+  // The signal modes where a chunk stays in range: the reduction and the mix in one pass,
+  // from the inputs (hold length 1) or from the sources of a ramp gathered first. False,
+  // having done nothing, where the two passes below do it. (A held capture of more than one
+  // frame is quantised once per period there, which costs less.)
+  template <ReductionMode kMode, bool kAdding>
+  bool signalChunk(const float* inL, const float* inR, float* outL, float* outR, int32_t len,
+                   double* srcL, double* srcR) {
+    const bool everyFrame = holdLength_ == 1 && state_.holdCounter <= 1;
+    if (kMode == ReductionMode::hold && !everyFrame) return false;
+    if (!chunkInRange(inL, inR, len, _mm_setzero_ps(), isRamp(kMode), false)) return false;
+    if (!everyFrame)
+      reduceChunkWith<kMode, true, true>(inL, inR, len, _mm_setzero_ps(), srcL, srcR);
+    switch (gains_) {
+      case Gains::any:
+        signalPass<kMode, kAdding, Gains::any>(everyFrame, inL, inR, outL, outR, len, srcL, srcR);
+        break;
+      case Gains::wetOnly:
+        signalPass<kMode, kAdding, Gains::wetOnly>(everyFrame, inL, inR, outL, outR, len, srcL,
+                                                   srcR);
+        break;
+      case Gains::unity:
+        signalPass<kMode, kAdding, Gains::unity>(everyFrame, inL, inR, outL, outR, len, srcL, srcR);
+        break;
+    }
+    return true;
   }
-  static constexpr bool isDelta(ReductionMode m) {
-    return m == ReductionMode::deltaHold || m == ReductionMode::deltaRamp;
+
+  template <ReductionMode kMode, bool kAdding, Gains kGains>
+  void signalPass(bool everyFrame, const float* inL, const float* inR, float* outL, float* outR,
+                  int32_t len, double* srcL, double* srcR) {
+    if (everyFrame) {
+      everyFrameMixed<kMode, kAdding, kGains>(inL, inR, outL, outR, len, srcL, srcR);
+    } else {
+      mixChunk<kAdding, true, kGains>(inL, inR, outL, outR, len, srcL, srcR);
+    }
+  }
+
+  // Hold length 1 from the chunk's first frame on, in range: every frame is a capture, its
+  // source the input (hold) or the line from the frame before (ramp), reduced and mixed
+  // kWidth frames at a time. The last frames of the chunk, fewer than kWidth, go through
+  // the scratch.
+  template <ReductionMode kMode, bool kAdding, Gains kGains>
+  void everyFrameMixed(const float* inL, const float* inR, float* outL, float* outR, int32_t len,
+                       double* srcL, double* srcR) {
+    // The counter reads 1 in every frame, so the fraction is 1 and the ramp's source is
+    // 0 * input + previous input: the previous input, but for the sign of a zero, which the
+    // truncation drops (trunc(quantScale * -0) is +0 like trunc(quantScale * +0)).
+    const double fraction = 1.0 * inverseHoldLength_;
+    // What the first frame takes as the frame before: the held capture.
+    D carriedL = W::set1(static_cast<double>(state_.heldLeft));
+    D carriedR = W::set1(static_cast<double>(state_.heldRight));
+    // The last two inputs so far, read before the stores (the outputs may be the inputs):
+    // the captures the chunk leaves.
+    float previousL = state_.heldLeft, previousR = state_.heldRight;
+    float beforeL = state_.previousLeft, beforeR = state_.previousRight;
+    int32_t n = 0;
+    for (; n + kWidth <= len; n += kWidth) {
+      const D xL = W::loadFloats(inL + n), xR = W::loadFloats(inR + n);
+      D sourceL = xL, sourceR = xR;
+      if (isRamp(kMode)) {
+        const D nextL = W::carry(xL), nextR = W::carry(xR);
+        sourceL = W::framesBefore(carriedL, nextL);
+        sourceR = W::framesBefore(carriedR, nextR);
+        carriedL = nextL;
+        carriedR = nextR;
+      }
+      beforeL = inL[n + kWidth - 2];
+      beforeR = inR[n + kWidth - 2];
+      previousL = inL[n + kWidth - 1];
+      previousR = inR[n + kWidth - 1];
+      W::template storeFloats<kAdding>(outL + n, mixWide<kGains>(sourceL, xL));
+      W::template storeFloats<kAdding>(outR + n, mixWide<kGains>(sourceR, xR));
+    }
+    if (n < len) {
+      for (int32_t k = n; k < len; ++k) {
+        const float l = inL[k], r = inR[k];
+        srcL[k] = isRamp(kMode) ? (1.0 - fraction) * l + fraction * previousL : l;
+        srcR[k] = isRamp(kMode) ? (1.0 - fraction) * r + fraction * previousR : r;
+        beforeL = previousL;
+        beforeR = previousR;
+        previousL = l;
+        previousR = r;
+      }
+      mixFrames<kAdding, true>(n, len, inL, inR, outL, outR, srcL, srcR);
+    }
+    if (isRamp(kMode)) {
+      state_.previousLeft = beforeL;
+      state_.previousRight = beforeR;
+    }
+    state_.heldLeft = previousL;
+    state_.heldRight = previousR;
+    state_.holdCounter = 1;
+  }
+
+  // The ramp's fraction = counter * inverseHoldLength and rest = 1 - fraction for the
+  // counters holdLength, holdLength - 1, ... (positions 0, 1, ... of a period), and the
+  // lanes a vector step reads past the period's end.
+  void tabulateRamp() {
+    for (int32_t k = 0; k < holdLength_ + kWidth; ++k) {
+      rampFractions_[k] = static_cast<double>(holdLength_ - k) * inverseHoldLength_;
+      rampRests_[k] = 1.0 - rampFractions_[k];
+    }
+    rampTableLength_ = holdLength_;
   }
 
   // Pass 1: the reduced signal of frames [0, len) of the chunk into redL/redR.
@@ -142,7 +261,7 @@ class Kernel {
         holdRun(n, run, captures, redL, redR);
       } else if (kMode == ReductionMode::ramp) {
         if (kInRange || rampInRange(c, captures)) {
-          rampRun<true>(n, run, c, captures, redL, redR);
+          rampRun<true, kSources>(n, run, c, captures, redL, redR);
         } else {
           rampRun<false>(n, run, c, captures, redL, redR);
         }
@@ -152,7 +271,7 @@ class Kernel {
       counter = c - run + 1;
       n += run;
     }
-    if constexpr (kSources) acc = predictedChain(len, start, redL, redR);
+    if constexpr (kSources && isDelta(kMode)) acc = predictedChain(len, start, redL, redR);
     state_.holdCounter = counter;
     state_.heldLeft = _mm_cvtss_f32(captures);
     state_.heldRight = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 1));
@@ -250,6 +369,19 @@ class Kernel {
     const __m128d held = heldPair(captures), prev = previousPair(captures);
     const D heldL = W::set1(low(held)), heldR = W::set1(high(held));
     const D prevL = W::set1(low(prev)), prevR = W::set1(high(prev));
+    if (c <= rampTableLength_) {
+      // The fractions and their rests from the block's table, from position holdLength - c.
+      const double* fractions = rampFractions_ + (holdLength_ - c);
+      const double* rests = rampRests_ + (holdLength_ - c);
+      for (int32_t i = 0; i < run; i += kWidth) {
+        const D fraction = W::loadu(fractions + i), rest = W::loadu(rests + i);
+        const D sourceL = W::add(W::mul(rest, heldL), W::mul(fraction, prevL));
+        const D sourceR = W::add(W::mul(rest, heldR), W::mul(fraction, prevR));
+        W::storeu(redL + n + i, kSource ? sourceL : reduceWide<kInRange>(sourceL));
+        W::storeu(redR + n + i, kSource ? sourceR : reduceWide<kInRange>(sourceR));
+      }
+      return;
+    }
     D counter = W::countdown(static_cast<double>(c));
     for (int32_t i = 0; i < run; i += kWidth) {
       const D fraction = W::mul(counter, inverse);
@@ -429,21 +561,36 @@ class Kernel {
   }
 
   // Pass 2: output = reduced + dryGain * input, both channels of a frame read before either
-  // is written.
-  template <bool kAdding>
+  // is written. kReduce: redL/redR hold sources (in range) and are reduced here.
+  template <bool kAdding, bool kReduce, Gains kGains = Gains::any>
   void mixChunk(const float* inL, const float* inR, float* outL, float* outR, int32_t len,
                 const double* redL, const double* redR) const {
     int32_t n = 0;
     for (; n + kWidth <= len; n += kWidth) {
-      const D yL = W::add(W::loadu(redL + n), W::mul(dryGainWide_, W::loadFloats(inL + n)));
-      const D yR = W::add(W::loadu(redR + n), W::mul(dryGainWide_, W::loadFloats(inR + n)));
+      D yL, yR;
+      if (kReduce) {
+        yL = mixWide<kGains>(W::loadu(redL + n), W::loadFloats(inL + n));
+        yR = mixWide<kGains>(W::loadu(redR + n), W::loadFloats(inR + n));
+      } else {
+        yL = W::add(W::loadu(redL + n), W::mul(dryGainWide_, W::loadFloats(inL + n)));
+        yR = W::add(W::loadu(redR + n), W::mul(dryGainWide_, W::loadFloats(inR + n)));
+      }
       W::template storeFloats<kAdding>(outL + n, yL);
       W::template storeFloats<kAdding>(outR + n, yR);
     }
+    mixFrames<kAdding, kReduce>(n, len, inL, inR, outL, outR, redL, redR);
+  }
+
+  // Frames [n, len) of pass 2 one at a time.
+  template <bool kAdding, bool kReduce>
+  void mixFrames(int32_t n, int32_t len, const float* inL, const float* inR, float* outL,
+                 float* outR, const double* redL, const double* redR) const {
     for (; n < len; ++n) {
       const float l = inL[n], r = inR[n];
-      const float yL = static_cast<float>(redL[n] + dryGain_ * static_cast<double>(l));
-      const float yR = static_cast<float>(redR[n] + dryGain_ * static_cast<double>(r));
+      __m128d reduced = _mm_set_pd(redR[n], redL[n]);
+      if (kReduce) reduced = reducePair(reduced);
+      const float yL = static_cast<float>(low(reduced) + dryGain_ * static_cast<double>(l));
+      const float yR = static_cast<float>(high(reduced) + dryGain_ * static_cast<double>(r));
       outL[n] = kAdding ? outL[n] + yL : yL;
       outR[n] = kAdding ? outR[n] + yR : yR;
     }
@@ -454,11 +601,22 @@ class Kernel {
                       inverseQuantScale_);
   }
 
-  template <bool kInRange>
+  template <bool kInRange, Gains kGains = Gains::any>
   D reduceWide(D source) const {
     const D scaled = W::mul(quantScaleWide_, source);
     const D q = kInRange ? W::truncateInRange(scaled) : W::truncate(scaled);
-    return W::mul(W::mul(q, wetGainWide_), inverseQuantScaleWide_);
+    // q * 1 is q.
+    return W::mul(kGains == Gains::unity ? q : W::mul(q, wetGainWide_), inverseQuantScaleWide_);
+  }
+
+  // The output of an in-range source and its input: reduced + dryGain * input, where a dry
+  // gain of 0 adds a zero that changes nothing: the input is finite, and with a wet gain
+  // above 0 the reduced signal is never -0 (q is never -0, inverseQuantScale is above 0,
+  // and a product of them does not underflow to 0 in double).
+  template <Gains kGains>
+  D mixWide(D source, D input) const {
+    const D reduced = reduceWide<true, kGains>(source);
+    return kGains == Gains::any ? W::add(reduced, W::mul(dryGainWide_, input)) : reduced;
   }
 
   // kWidth samples from p, of which only `count` exist (the rest read as 0).
@@ -501,6 +659,7 @@ class Kernel {
   const double quantScaleValue_;     // quantScale, for the range checks
   const bool scaleUsable_;           // quantScale within 2^-60 .. 2^60 (chunkInRange)
   const bool zeroStepKeeps_;         // a zero step leaves the accumulator as it is
+  const Gains gains_;                // which of dryGain * input and * wetGain can go
   // inverseQuantScale as the float a predicted chain steps by (predictedChain).
   const float inverseQuantScaleFloat_;
   // The state between blocks; while a chunk runs, its captures, counter and accumulators
@@ -510,6 +669,12 @@ class Kernel {
   // whole vectors.
   float accTrackL_[kScratch + 8];
   float accTrackR_[kScratch + 8];
+  // The ramp's fractions and rests by position in a period (tabulateRamp), for hold lengths
+  // up to kRampTable; rampTableLength_ is the hold length tabulated, 0 for none.
+  static constexpr int32_t kRampTable = 128;
+  int32_t rampTableLength_ = 0;
+  double rampFractions_[kRampTable + 8];
+  double rampRests_[kRampTable + 8];
 };
 
 template <class W, ReductionMode kMode>

@@ -24,6 +24,11 @@ struct Wide {
   static D truncate(D v) { return truncatePair(v); }
   static D truncateInRange(D v) { return truncatePairInRange(v); }
   static D countdown(double c) { return _mm_set_pd(c - 1.0, c); }
+  // framesBefore(carry(x0), carry(x1)) = {x0[1], x1[0]}: each lane's frame before.
+  static D carry(D x) { return x; }
+  static D framesBefore(D carriedBefore, D carried) {
+    return _mm_shuffle_pd(carriedBefore, carried, 1);
+  }
   // Two floats move as one 64-bit integer load or store (the __m128i type may alias).
   static __m128 twoFloats(const float* p) {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));

@@ -1,28 +1,34 @@
-// Side-by-side speed of the reduction effect and its peers, in one run and one table.
+// Side-by-side speed of the reduction effect, its peers and what bounds it, in one run.
 //
-// Rows (nanoseconds per stereo frame, median over repetitions that interleave all rows, so
-// a change in the machine's load touches every row alike):
+// Every figure is nanoseconds per stereo frame at one block size (default 512), over three
+// signals: white noise of amplitude 0.5 (independent channels), a smooth two-tone signal
+// (0.8 sin(0.01 n) left, 0.7 cos(0.013 n) right: closer to music than noise is) and the demo
+// clip, looped to the same length. Rows:
 //   brakkel    the product library loaded like a host loads it, processReplace through the
 //              descriptor; modes I to IV at hold lengths 1, 6 and 35, 8 bits, mix and
 //              output 1
-//   decimator  the LADSPA decimator (mono: one instance per channel), 8 bits, at the full
-//              sample rate (hold length 1) and at a sixth of it
+// and what each row is set against:
+//   decimator  the LADSPA decimator (mono: one instance per channel), 8 bits, at a sixth of
+//              the sample rate
+//   copy       a plain scaled copy of the same traffic: both channels read, multiplied by a
+//              gain and written, block by block
 //   bound      the serial chain of the delta modes and nothing else: subtract, scale,
 //              truncate, back to double, scale, add, round to float, per frame and channel
 //              (packed: both channels in one register, as the kernels do; scalar: plain C++;
 //              rounding: packed with the AVX2 kernel's truncation, where the CPU has it);
-//              the ratios use the fastest of them. It bounds a kernel that steps the
-//              chain frame by frame; the AVX2 kernels predict the chain and check the
-//              prediction, and may come in under it
+//              the fastest of them. It bounds a kernel that steps the chain frame by frame;
+//              the AVX2 kernels predict the chain and check the prediction, and come in
+//              under it
 //   baseline   processReductionBlockReference, the plain per-frame loop, called directly
-// and the ratios of each brakkel row to the decimator (the full-rate one for hold length 1,
-// the sixth for the others), to the tighter of the two bounds and to the baseline, with the
-// targets: modes I and II at most 0.5 x decimator, modes III and IV at most 1.0 x decimator
-// (hold 6 and 35) and at most 1.25 x bound (hold 1).
 //
-// The signal is white noise of amplitude 0.5 on both channels (independent), the same for
-// every row. The Windows build has no LADSPA rows.
+// The machine may be shared, so each sample of a row is taken right beside one sample of
+// each thing it is set against (row, decimator, copy, bounds, baseline, in turn), and every
+// ratio is the median of those side-by-side ratios: a change of load between samples touches
+// both sides alike. Targets: modes I and II at most 0.5 x decimator and 2 x copy, modes III
+// and IV at most 0.75 x bound with hold 6 or more and 1.25 x bound at hold 1. The Windows
+// build has no decimator (its ratios read "-").
 #include <immintrin.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,6 +45,7 @@
 #include <cpuid.h>
 #endif
 
+#include "app/AudioFile.h"
 #include "app/HostLibrary.h"
 #include "effect/ReductionKernels.h"
 #include "effect/ReductionProcessing.h"
@@ -58,7 +65,6 @@ const char kPluginFile[] = "brakkel.so";
 
 constexpr float kDepth8Bits = 8.0f / 24.0f;
 constexpr int kHolds[] = {1, 6, 35};
-constexpr int kBlocks[] = {64, 512, 4096};
 const char* const kModeNames[] = {"I", "II", "III", "IV"};
 
 float dividerFor(int hold) {  // trunc(d * d * 64 + 1) = hold
@@ -71,11 +77,12 @@ float dividerFor(int hold) {  // trunc(d * d * 64 + 1) = hold
 }
 
 struct Signal {
+  std::string name;
   std::vector<float> left, right;
 };
 
 Signal noise(size_t frames) {
-  Signal s{std::vector<float>(frames), std::vector<float>(frames)};
+  Signal s{"white noise 0.5", std::vector<float>(frames), std::vector<float>(frames)};
   uint32_t x = 12345;
   const auto next = [&x] {
     x = x * 1664525u + 1013904223u;
@@ -88,23 +95,59 @@ Signal noise(size_t frames) {
   return s;
 }
 
+Signal tone(size_t frames) {
+  Signal s{"smooth tone", std::vector<float>(frames), std::vector<float>(frames)};
+  for (size_t i = 0; i < frames; ++i) {
+    s.left[i] = static_cast<float>(0.8 * sin(0.01 * static_cast<double>(i)));
+    s.right[i] = static_cast<float>(0.7 * cos(0.013 * static_cast<double>(i)));
+  }
+  return s;
+}
+
+// The clip's first two channels (a mono clip on both), looped to `frames`.
+bool clip(const std::string& path, size_t frames, Signal* s, std::string* error) {
+  const std::unique_ptr<app::AudioReader> reader = app::AudioReader::open(path, error);
+  if (!reader) return false;
+  const int32_t channels = reader->format().channels;
+  std::vector<float> left, right, block(4096 * static_cast<size_t>(channels));
+  for (;;) {
+    const int64_t n = reader->read(block.data(), 4096, error);
+    if (n < 0) return false;
+    if (n == 0) break;
+    for (int64_t i = 0; i < n; ++i) {
+      left.push_back(block[static_cast<size_t>(i * channels)]);
+      right.push_back(block[static_cast<size_t>(i * channels + (channels > 1 ? 1 : 0))]);
+    }
+  }
+  if (left.empty()) {
+    *error = path + " holds no frames";
+    return false;
+  }
+  s->name = "demo clip";
+  s->left.resize(frames);
+  s->right.resize(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    s->left[i] = left[i % left.size()];
+    s->right[i] = right[i % right.size()];
+  }
+  return true;
+}
+
 // One block of processing: inputs and outputs of `frames` frames.
 using BlockFunction = std::function<void(float** inputs, float** outputs, int32_t frames)>;
-
-struct Row {
-  std::string group;  // brakkel, decimator, bound, baseline
-  std::string label;
-  int mode = -1;  // 0..3 for brakkel and baseline rows
-  int hold = 0;
-  BlockFunction process;
-  std::vector<std::vector<double>> samples;  // [block index][repetition], ns per frame
-};
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The same traffic as the effect with the least work on it: out = gain * in, per channel.
+void scaledCopy(const float* __restrict inL, const float* __restrict inR, float* __restrict outL,
+                float* __restrict outR, int32_t frames, float gain) {
+  for (int32_t i = 0; i < frames; ++i) outL[i] = gain * inL[i];
+  for (int32_t i = 0; i < frames; ++i) outR[i] = gain * inR[i];
 }
 
 // ---- the serial-chain bound ---------------------------------------------------------
@@ -243,21 +286,33 @@ class Decimator {
 };
 #endif
 
+// The model name, and family / model / stepping (some virtual machines name no model).
 std::string cpuModel() {
 #if defined(__GNUC__)
   unsigned int regs[12];
+  std::string s = "unknown";
   if (static_cast<unsigned int>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u) {
     for (unsigned int i = 0; i < 3; ++i) {
       __get_cpuid(0x80000002u + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2],
                   &regs[i * 4 + 3]);
     }
-    std::string s(reinterpret_cast<const char*>(regs), sizeof regs);
+    s.assign(reinterpret_cast<const char*>(regs), sizeof regs);
     s = s.c_str();
     const size_t first = s.find_first_not_of(' ');
-    return first == std::string::npos ? s : s.substr(first);
+    if (first != std::string::npos) s = s.substr(first);
   }
-#endif
+  unsigned int a, b, c, d;
+  if (__get_cpuid(1, &a, &b, &c, &d)) {
+    const unsigned int family = ((a >> 8) & 0xF) + ((a >> 8 & 0xF) == 0xF ? (a >> 20) & 0xFF : 0);
+    const unsigned int model = ((a >> 4) & 0xF) | ((a >> 16) & 0xF) << 4;
+    char text[64];
+    snprintf(text, sizeof text, " (family %u, model %u, stepping %u)", family, model, a & 0xF);
+    s += text;
+  }
+  return s;
+#else
   return "unknown";
+#endif
 }
 
 std::string directoryOf(const char* path) {
@@ -268,37 +323,78 @@ std::string directoryOf(const char* path) {
 
 void usage() {
   fprintf(stderr,
-          "usage: compare [--reps N] [--frames N] [--plugin PATH] [--decimator PATH]\n"
-          "  --reps N         repetitions per row and block size (median reported; default 15)\n"
-          "  --frames N       stereo frames per repetition (default 131072)\n"
+          "usage: compare [--reps N] [--frames N] [--block N] [--plugin PATH] [--decimator PATH]\n"
+          "               [--clip PATH]\n"
+          "  --reps N         side-by-side samples per row (median reported; default 11)\n"
+          "  --frames N       stereo frames per sample (default 131072)\n"
+          "  --block N        frames per processing call (default 512)\n"
           "  --plugin PATH    the product library (default: %s beside this program)\n"
-          "  --decimator PATH the LADSPA library (default /usr/lib/ladspa/decimator_1202.so)\n",
-          kPluginFile);
+          "  --decimator PATH the LADSPA library (default /usr/lib/ladspa/decimator_1202.so)\n"
+          "  --clip PATH      the demo clip (default %s)\n",
+          kPluginFile, BRAKKEL_DEMO_CLIP);
+}
+
+// A row under test and what its samples came to: ns per frame, and each side-by-side ratio.
+struct Row {
+  int mode = 0;
+  int hold = 1;
+  BlockFunction process, baseline;
+  std::vector<double> ns, decimator, copy, bound, base;
+};
+
+// What the rows are set against.
+struct References {
+  BlockFunction decimator;  // empty without LADSPA
+  BlockFunction copy;
+  std::vector<BlockFunction> bounds;
+  std::vector<double> decimatorNs, copyNs, boundNs;
+};
+
+struct Medians {
+  double ns, decimator, copy, bound, base;
+};
+
+Medians mediansOf(const Row& row) {
+  return {median(row.ns), median(row.decimator), median(row.copy), median(row.bound),
+          median(row.base)};
+}
+
+std::string ratio(double r) {
+  if (r <= 0) return "-";
+  char text[32];
+  snprintf(text, sizeof text, "%.2f", r);
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reps = 15;
+  int reps = 11;
   size_t frames = 131072;
+  int block = 512;
   std::string pluginPath = directoryOf(argv[0]) + "/" + kPluginFile;
   std::string decimatorPath = "/usr/lib/ladspa/decimator_1202.so";
+  std::string clipPath = BRAKKEL_DEMO_CLIP;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 < argc && a == "--reps") {
       reps = atoi(argv[++i]);
     } else if (i + 1 < argc && a == "--frames") {
       frames = static_cast<size_t>(atol(argv[++i]));
+    } else if (i + 1 < argc && a == "--block") {
+      block = atoi(argv[++i]);
     } else if (i + 1 < argc && a == "--plugin") {
       pluginPath = argv[++i];
     } else if (i + 1 < argc && a == "--decimator") {
       decimatorPath = argv[++i];
+    } else if (i + 1 < argc && a == "--clip") {
+      clipPath = argv[++i];
     } else {
       usage();
       return 2;
     }
   }
-  if (reps < 1 || frames < 4096) {
+  if (reps < 1 || frames < 4096 || block < 1 || block > 65536) {
     usage();
     return 2;
   }
@@ -313,7 +409,6 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<hostlib::PluginInstance>> instances;
   std::vector<std::unique_ptr<ReductionState>> states;
   std::vector<Row> rows;
-
   for (int mode = 0; mode < 4; ++mode) {
     for (int hold : kHolds) {
       auto instance = hostlib::PluginInstance::create(library, host);
@@ -321,7 +416,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "compare: the plug-in made no instance\n");
         return 1;
       }
-      instance->start(44100.0f, 4096);
+      instance->start(44100.0f, block);
       instance->setParameter(0, mode / 3.0f);
       instance->setParameter(1, kDepth8Bits);
       instance->setParameter(2, dividerFor(hold));
@@ -338,90 +433,61 @@ int main(int argc, char** argv) {
       }
       hostlib::PluginInstance* p = instance.get();
       instances.push_back(std::move(instance));
-      Row row;
-      row.group = "brakkel";
-      row.label = std::string("brakkel ") + kModeNames[mode] + " hold " + std::to_string(hold);
-      row.mode = mode;
-      row.hold = hold;
-      row.process = [p](float** in, float** out, int32_t n) { p->processReplace(in, out, n); };
-      rows.push_back(std::move(row));
-    }
-  }
-
-#if defined(BRAKKEL_HAVE_LADSPA)
-  std::vector<std::unique_ptr<Decimator>> decimators;
-  for (int hold : {1, 6}) {
-    auto d = std::make_unique<Decimator>();
-    if (!d->load(decimatorPath, &error) || !d->start(44100, 8.0f, 44100.0f / hold)) {
-      fprintf(stderr, "compare: decimator: %s\n", error.c_str());
-      return 1;
-    }
-    Decimator* p = d.get();
-    decimators.push_back(std::move(d));
-    Row row;
-    row.group = "decimator";
-    row.label = "decimator rate / " + std::to_string(hold);
-    row.hold = hold;
-    row.process = [p](float** in, float** out, int32_t n) { p->process(in, out, n); };
-    rows.push_back(std::move(row));
-  }
-#endif
-
-  const ChainParameters chain = chainParameters();
-  static float chainStates[3][2] = {{0, 0}, {0, 0}, {0, 0}};
-  rows.push_back(Row{"bound",
-                     "chain bound, packed",
-                     -1,
-                     1,
-                     [&chain](float** in, float** out, int32_t n) {
-                       chainPacked(in[0], in[1], out[0], out[1], n, chainStates[0], chain);
-                     },
-                     {}});
-  rows.push_back(Row{"bound",
-                     "chain bound, scalar",
-                     -1,
-                     1,
-                     [&chain](float** in, float** out, int32_t n) {
-                       chainScalar(in[0], in[1], out[0], out[1], n, chainStates[1], chain);
-                     },
-                     {}});
-#if defined(BRAKKEL_HAS_AVX2_KERNEL)
-  if (reductionKernelAvx2Runs()) {
-    rows.push_back(Row{"bound",
-                       "chain bound, rounding",
-                       -1,
-                       1,
-                       [&chain](float** in, float** out, int32_t n) {
-                         chainRounding(in[0], in[1], out[0], out[1], n, chainStates[2], chain);
-                       },
-                       {}});
-  }
-#endif
-
-  for (int mode = 0; mode < 4; ++mode) {
-    for (int hold : kHolds) {
       const ReductionBlockValues values =
           deriveBlockValues(mode / 3.0f, kDepth8Bits, dividerFor(hold), 1.0f, 1.0f);
       states.push_back(std::make_unique<ReductionState>());
       ReductionState* state = states.back().get();
       Row row;
-      row.group = "baseline";
-      row.label = std::string("baseline ") + kModeNames[mode] + " hold " + std::to_string(hold);
       row.mode = mode;
       row.hold = hold;
-      row.process = [state, values](float** in, float** out, int32_t n) {
+      row.process = [p](float** in, float** out, int32_t n) { p->processReplace(in, out, n); };
+      row.baseline = [state, values](float** in, float** out, int32_t n) {
         processReductionBlockReference(*state, values, in, out, n, false);
       };
       rows.push_back(std::move(row));
     }
   }
 
-  const Signal signal = noise(frames);
-  Signal output{std::vector<float>(frames), std::vector<float>(frames)};
-  const size_t blockCount = sizeof kBlocks / sizeof kBlocks[0];
-  for (Row& row : rows) row.samples.assign(blockCount, {});
+  References refs;
+#if defined(BRAKKEL_HAVE_LADSPA)
+  Decimator decimator;
+  if (!decimator.load(decimatorPath, &error) || !decimator.start(44100, 8.0f, 44100.0f / 6)) {
+    fprintf(stderr, "compare: decimator: %s\n", error.c_str());
+    return 1;
+  }
+  refs.decimator = [&decimator](float** in, float** out, int32_t n) {
+    decimator.process(in, out, n);
+  };
+#endif
+  refs.copy = [](float** in, float** out, int32_t n) {
+    scaledCopy(in[0], in[1], out[0], out[1], n, 0.75f);
+  };
+  const ChainParameters chain = chainParameters();
+  static float chainStates[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+  refs.bounds.push_back([&chain](float** in, float** out, int32_t n) {
+    chainPacked(in[0], in[1], out[0], out[1], n, chainStates[0], chain);
+  });
+  refs.bounds.push_back([&chain](float** in, float** out, int32_t n) {
+    chainScalar(in[0], in[1], out[0], out[1], n, chainStates[1], chain);
+  });
+#if defined(BRAKKEL_HAS_AVX2_KERNEL)
+  if (reductionKernelAvx2Runs()) {
+    refs.bounds.push_back([&chain](float** in, float** out, int32_t n) {
+      chainRounding(in[0], in[1], out[0], out[1], n, chainStates[2], chain);
+    });
+  }
+#endif
 
-  const auto runOnce = [&](Row& row, int block) {
+  std::vector<Signal> signals = {tone(frames), noise(frames)};
+  Signal demo;
+  if (clip(clipPath, frames, &demo, &error)) {
+    signals.push_back(std::move(demo));
+  } else {
+    fprintf(stderr, "compare: no demo clip (%s)\n", error.c_str());
+  }
+
+  Signal output{"", std::vector<float>(frames), std::vector<float>(frames)};
+  const auto time = [&](const BlockFunction& process, const Signal& signal) {
     const auto start = std::chrono::steady_clock::now();
     for (size_t pos = 0; pos < frames; pos += static_cast<size_t>(block)) {
       const int32_t n =
@@ -429,64 +495,106 @@ int main(int argc, char** argv) {
       float* in[2] = {const_cast<float*>(signal.left.data() + pos),
                       const_cast<float*>(signal.right.data() + pos)};
       float* out[2] = {output.left.data() + pos, output.right.data() + pos};
-      row.process(in, out, n);
+      process(in, out, n);
     }
     const auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::nano>(end - start).count() /
            static_cast<double>(frames);
   };
 
-  for (Row& row : rows) {  // warm-up: code, caches, the processor's clock
-    for (int block : kBlocks) runOnce(row, block);
-  }
-  for (int r = 0; r < reps; ++r) {
-    for (size_t b = 0; b < blockCount; ++b) {
-      for (Row& row : rows) row.samples[b].push_back(runOnce(row, kBlocks[b]));
+  printf("compare: %s; kernel %s\n", cpuModel().c_str(), selectedReductionKernelName());
+  printf("brakkel: %s through processReplace, 8 bits, mix and output 1\n", pluginPath.c_str());
+  printf("block %d, %zu stereo frames a sample; medians of %d side-by-side samples\n", block,
+         frames, reps);
+
+  std::vector<std::vector<Medians>> results;  // [signal][row]
+  for (const Signal& signal : signals) {
+    References r = refs;
+    for (Row& row : rows) {  // warm-up: code, caches, the processor's clock
+      time(row.process, signal);
+      time(row.baseline, signal);
     }
+    for (Row& row : rows) {
+      row.ns.clear(), row.decimator.clear(), row.copy.clear(), row.bound.clear();
+      row.base.clear();
+      for (int rep = 0; rep < reps; ++rep) {
+        const double t = time(row.process, signal);
+        row.ns.push_back(t);
+        if (r.decimator) {
+          const double d = time(r.decimator, signal);
+          r.decimatorNs.push_back(d);
+          row.decimator.push_back(t / d);
+        }
+        const double c = time(r.copy, signal);
+        r.copyNs.push_back(c);
+        row.copy.push_back(t / c);
+        double fastest = 0;
+        for (const BlockFunction& b : r.bounds) {
+          const double x = time(b, signal);
+          fastest = fastest == 0 ? x : std::min(fastest, x);
+        }
+        r.boundNs.push_back(fastest);
+        row.bound.push_back(t / fastest);
+        row.base.push_back(t / time(row.baseline, signal));
+      }
+    }
+    printf("\n%s\n", signal.name.c_str());
+    printf("%-20s %9s %12s %7s %8s %11s  %s\n", "row", "ns/frame", "x decimator", "x copy",
+           "x bound", "x baseline", "targets");
+    std::vector<Medians> medians;
+    for (const Row& row : rows) {
+      const Medians m = mediansOf(row);
+      medians.push_back(m);
+      std::string targets;
+      const auto check = [&targets](const char* what, double value, double limit) {
+        if (value <= 0) return;
+        char text[64];
+        snprintf(text, sizeof text, "%s<= %.2f x %s: %s", targets.empty() ? "" : ", ", limit, what,
+                 value <= limit ? "met" : "MISSED");
+        targets += text;
+      };
+      if (row.mode < 2) {
+        check("decimator", m.decimator, 0.5);
+        check("copy", m.copy, 2.0);
+      } else {
+        check("bound", m.bound, row.hold == 1 ? 1.25 : 0.75);
+      }
+      const std::string label =
+          std::string("brakkel ") + kModeNames[row.mode] + " hold " + std::to_string(row.hold);
+      printf("%-20s %9.3f %12s %7s %8s %11s  %s\n", label.c_str(), m.ns, ratio(m.decimator).c_str(),
+             ratio(m.copy).c_str(), ratio(m.bound).c_str(), ratio(m.base).c_str(), targets.c_str());
+    }
+    if (r.decimator) printf("%-20s %9.3f\n", "decimator rate / 6", median(r.decimatorNs));
+    printf("%-20s %9.3f\n", "scaled copy", median(r.copyNs));
+    printf("%-20s %9.3f\n", "chain bound", median(r.boundNs));
+    results.push_back(medians);
   }
 
-  printf(
-      "compare: %s; %zu stereo frames per repetition, median of %d; white noise, amplitude 0.5\n",
-      cpuModel().c_str(), frames, reps);
-  printf("brakkel: %s through processReplace; kernel %s\n", pluginPath.c_str(),
-         selectedReductionKernelName());
-  for (size_t b = 0; b < blockCount; ++b) {
-    std::vector<double> med(rows.size());
-    double decimator1 = 0, decimator6 = 0, bound = 0;
+  // The same figures as one table, ns per frame and (x decimator), holds side by side.
+  printf("\n| row (ns per stereo frame, x decimator) |");
+  for (const Signal& s : signals) printf(" %s |", s.name.c_str());
+  printf("\n|---|");
+  for (size_t i = 0; i < signals.size(); ++i) printf("---|");
+  printf("\n");
+  for (int mode = 0; mode < 4; ++mode) {
+    std::vector<size_t> picked;
     for (size_t i = 0; i < rows.size(); ++i) {
-      med[i] = median(rows[i].samples[b]);
-      if (rows[i].group == "decimator") (rows[i].hold == 1 ? decimator1 : decimator6) = med[i];
-      if (rows[i].group == "bound") bound = bound == 0 ? med[i] : std::min(bound, med[i]);
+      if (rows[i].mode == mode && (mode < 2 || rows[i].hold > 1)) picked.push_back(i);
     }
-    printf("\nblock %d\n", kBlocks[b]);
-    printf("%-24s %9s %12s %10s %11s  %s\n", "row", "ns/frame", "x decimator", "x bound",
-           "x baseline", "target");
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const Row& row = rows[i];
-      char dec[32] = "-", bnd[32] = "-", base[32] = "-", target[64] = "";
-      if (row.group == "brakkel") {
-        const double d = row.hold == 1 ? decimator1 : decimator6;
-        if (d > 0) snprintf(dec, sizeof dec, "%.2f", med[i] / d);
-        snprintf(bnd, sizeof bnd, "%.2f", med[i] / bound);
-        for (size_t j = 0; j < rows.size(); ++j) {
-          if (rows[j].group == "baseline" && rows[j].mode == row.mode && rows[j].hold == row.hold) {
-            snprintf(base, sizeof base, "%.3f", med[i] / med[j]);
-          }
-        }
-        if (row.mode < 2) {
-          if (d > 0)
-            snprintf(target, sizeof target, "<= 0.50 x decimator: %s",
-                     med[i] <= 0.5 * d ? "met" : "MISSED");
-        } else if (row.hold == 1) {
-          snprintf(target, sizeof target, "<= 1.25 x bound: %s",
-                   med[i] <= 1.25 * bound ? "met" : "MISSED");
-        } else if (d > 0) {
-          snprintf(target, sizeof target, "<= 1.00 x decimator: %s",
-                   med[i] <= d ? "met" : "MISSED");
-        }
+    std::string holds;
+    for (size_t i : picked) holds += (holds.empty() ? "" : " / ") + std::to_string(rows[i].hold);
+    printf("| %s hold %s |", kModeNames[mode], holds.c_str());
+    for (const std::vector<Medians>& medians : results) {
+      std::string ns, dec;
+      for (size_t i : picked) {
+        char text[32];
+        snprintf(text, sizeof text, "%s%.2f", ns.empty() ? "" : " / ", medians[i].ns);
+        ns += text;
+        dec += (dec.empty() ? "" : " / ") + ratio(medians[i].decimator);
       }
-      printf("%-24s %9.3f %12s %10s %11s  %s\n", row.label.c_str(), med[i], dec, bnd, base, target);
+      printf(" %s (%s) |", ns.c_str(), dec.c_str());
     }
+    printf("\n");
   }
   return 0;
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Whole-file render: brakkel-host against ffmpeg's acrusher on the same 10 minutes of stereo
-# 32-bit float noise, timed by hyperfine (median of several runs, after a warm-up run).
+# Whole-file render: brakkel-host against ffmpeg's acrusher on the same 10 minutes of music
+# (the demo clip looped, as stereo 32-bit float), timed by hyperfine (median of several
+# runs, after a warm-up run).
 #
 #   bench/compare/render-file.sh [BUILD_DIR]     (default build/native)
 #
 # Both read and write 32-bit float WAV through the page cache, at 8 bits with a hold of
 # 6 frames: brakkel-host in mode I (hold and quantise, the same job as acrusher) and in
 # mode IV (the slowest mode), acrusher with its anti-aliasing off. The test file is made
-# once with ffmpeg and kept beside the outputs in BUILD_DIR/bench-render.
+# once with ffmpeg from resources/demo-clip.wav and kept beside the outputs in
+# BUILD_DIR/bench-render.
 set -euo pipefail
 
 build=${1:-build/native}
@@ -21,12 +23,10 @@ done
 [ -x "$host" ] && [ -f "$plugin" ] || { echo "render-file: build $host and $plugin first" >&2; exit 1; }
 
 mkdir -p "$work"
-in="$work/noise-600s-stereo-f32.wav"
+clip="$(dirname "$0")/../../resources/demo-clip.wav"
+in="$work/demo-clip-600s-stereo-f32.wav"
 if [ ! -f "$in" ]; then
-  ffmpeg -v error -y \
-    -f lavfi -i "anoisesrc=d=600:c=white:r=44100:a=0.5:seed=1" \
-    -f lavfi -i "anoisesrc=d=600:c=white:r=44100:a=0.5:seed=2" \
-    -filter_complex "[0:a][1:a]amerge=inputs=2[s]" -map "[s]" -c:a pcm_f32le "$in"
+  ffmpeg -v error -y -stream_loop -1 -i "$clip" -t 600 -c:a pcm_f32le "$in"
 fi
 
 hyperfine --warmup 1 --runs "$runs" --style basic \

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "effect/FloatingPointGuard.h"
@@ -214,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FastPathProperties,
 
 // The edges of the truncation, in every mode and at hold lengths 1, 2 and 5 (a run of
 // captures, a period split by every block, a period with a tail): depth 1 puts 128.0 exactly
-// on 2^31, and huge or non-finite samples saturate or give 0.
+// on 2^31, and huge or non-finite samples saturate or give 0. With mix and output at 100 %,
+// at mix 100 % alone and at output 0 (dry gain 0, wet gain 1, above 0 and +0), where the
+// kernels may drop terms, and with both gains in play.
 TEST(FastPath, TruncationEdgesMatchTheReference) {
   const float edges[] = {128.0f,      -128.0f, 127.99999f, -128.00002f, 127.99998f, 1e30f,
                          -1e30f,      kInf,    -kInf,      kNaN,        -0.0f,      0.0f,
@@ -224,27 +227,33 @@ TEST(FastPath, TruncationEdgesMatchTheReference) {
     for (float mode : {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f}) {
       for (float divider : {0.0f, 0.13f, 0.25f}) {  // hold lengths 1, 2, 5
         for (float depth : {1.0f, 0.5f, 0.0f}) {
-          const ReductionBlockValues values = deriveBlockValues(mode, depth, divider, 0.75f, 0.9f);
-          ReductionState expectedState, actualState;
-          for (int32_t split : {1, 3, 64}) {
-            std::vector<float> inL(edges, edges + n), inR(edges, edges + n);
-            std::reverse(inR.begin(), inR.end());
-            std::vector<float> expL(n), expR(n), actL(n), actR(n);
-            for (size_t pos = 0; pos < n; pos += static_cast<size_t>(split)) {
-              const int32_t frames = static_cast<int32_t>(std::min<size_t>(split, n - pos));
-              float* in[2] = {inL.data() + pos, inR.data() + pos};
-              float* exp[2] = {expL.data() + pos, expR.data() + pos};
-              float* act[2] = {actL.data() + pos, actR.data() + pos};
-              processReductionBlockReference(expectedState, values, in, exp, frames, false);
-              runPath(path, actualState, values, {{in[0], in[1]}, {act[0], act[1]}}, frames, false);
+          for (const auto& gains :
+               {std::pair<float, float>{0.75f, 0.9f}, {1.0f, 1.0f}, {1.0f, 0.5f}, {0.6f, 0.0f}}) {
+            const ReductionBlockValues values =
+                deriveBlockValues(mode, depth, divider, gains.first, gains.second);
+            ReductionState expectedState, actualState;
+            for (int32_t split : {1, 3, 64}) {
+              std::vector<float> inL(edges, edges + n), inR(edges, edges + n);
+              std::reverse(inR.begin(), inR.end());
+              std::vector<float> expL(n), expR(n), actL(n), actR(n);
+              for (size_t pos = 0; pos < n; pos += static_cast<size_t>(split)) {
+                const int32_t frames = static_cast<int32_t>(std::min<size_t>(split, n - pos));
+                float* in[2] = {inL.data() + pos, inR.data() + pos};
+                float* exp[2] = {expL.data() + pos, expR.data() + pos};
+                float* act[2] = {actL.data() + pos, actR.data() + pos};
+                processReductionBlockReference(expectedState, values, in, exp, frames, false);
+                runPath(path, actualState, values, {{in[0], in[1]}, {act[0], act[1]}}, frames,
+                        false);
+              }
+              for (size_t i = 0; i < n; ++i) {
+                ASSERT_TRUE(sameFloat(expL[i], actL[i]) && sameFloat(expR[i], actR[i]))
+                    << path.name << " mode " << mode << " divider " << divider << " depth " << depth
+                    << " split " << split << " mix " << gains.first << " output " << gains.second
+                    << " frame " << i << ": " << expL[i] << "/" << expR[i] << " vs " << actL[i]
+                    << "/" << actR[i];
+              }
+              ASSERT_TRUE(sameState(expectedState, actualState)) << path.name;
             }
-            for (size_t i = 0; i < n; ++i) {
-              ASSERT_TRUE(sameFloat(expL[i], actL[i]) && sameFloat(expR[i], actR[i]))
-                  << path.name << " mode " << mode << " divider " << divider << " depth " << depth
-                  << " split " << split << " frame " << i << ": " << expL[i] << "/" << expR[i]
-                  << " vs " << actL[i] << "/" << actR[i];
-            }
-            ASSERT_TRUE(sameState(expectedState, actualState)) << path.name;
           }
         }
       }
