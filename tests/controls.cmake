@@ -26,3 +26,17 @@ brakkel_add_test(controls_drawing_test
 brakkel_attach_resources(controls_drawing_test)
 target_compile_definitions(controls_drawing_test PRIVATE
   BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/controls_expected")
+
+# In real windows under Wine; and a plug-in library with the same editor for a host driven
+# from outside with real input.
+if(CMAKE_CROSSCOMPILING)
+  brakkel_add_test(controls_win32_test
+    SOURCES win32/controls_win32_test.cpp win32/frame_window_driver_win32.cpp
+      ${controls_program_module}
+    LIBRARIES brakkel_editor)
+  brakkel_attach_resources(controls_win32_test)
+endif()
+brakkel_add_plugin(controls_test_plugin OUTPUT_NAME controls-test-plugin
+  SOURCES plugin/ControlsTestEffect.cpp
+  LIBRARIES brakkel_editor)
+brakkel_attach_resources(controls_test_plugin)

@@ -129,22 +129,6 @@ const char kPluginFile[] = "frame-test-plugin.dll";
 constexpr POINT kBoxPoints[3] = {{30, 40}, {100, 80}, {160, 170}};
 constexpr COLORREF kBoxColours[3] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200)};
 
-// Windows of this thread, top-level ones and all their descendants.
-BOOL CALLBACK countOne(HWND, LPARAM counter) {
-  ++*reinterpret_cast<int*>(counter);
-  return TRUE;
-}
-BOOL CALLBACK countWithDescendants(HWND window, LPARAM counter) {
-  ++*reinterpret_cast<int*>(counter);
-  EnumChildWindows(window, countOne, counter);
-  return TRUE;
-}
-int countWindows() {
-  int count = 0;
-  EnumThreadWindows(GetCurrentThreadId(), countWithDescendants, reinterpret_cast<LPARAM>(&count));
-  return count;
-}
-
 class PluginEditor : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -164,6 +164,24 @@ void pumpMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
+namespace {
+BOOL CALLBACK countOne(HWND, LPARAM counter) {
+  ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+BOOL CALLBACK countWithDescendants(HWND window, LPARAM counter) {
+  ++*reinterpret_cast<int*>(counter);
+  EnumChildWindows(window, countOne, counter);
+  return TRUE;
+}
+}  // namespace
+
+int countWindows() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), countWithDescendants, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
 std::string classNameOf(HWND window) {
   char name[64] = {};
   GetClassNameA(window, name, sizeof name);

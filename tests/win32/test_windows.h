@@ -12,6 +12,8 @@
 constexpr POINT kHostOrigin{100, 80};
 
 void pumpMessages();
+// Windows of this thread, top-level ones and all their descendants.
+int countWindows();
 std::string classNameOf(HWND window);
 bool classRegistered(HINSTANCE module, const std::string& name);
 // A fresh child of the tests' top-level window, at its origin, standing for a host's window.
