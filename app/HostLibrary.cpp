@@ -12,15 +12,23 @@ namespace {
 
 // The callback carries no user data, so instances are found by their descriptor. During
 // `main` the descriptor does not exist yet: the creating thread's pending host answers.
+// A descriptor's address is reused once its instance is freed, possibly by an instance
+// another thread creates before the closing one unregisters: each registration carries a
+// number of its own, and only the registration that is still the closer's is removed.
+struct Registration {
+  Host* host;
+  uint64_t number;
+};
 std::mutex gRegistryMutex;
-std::map<PluginDescriptor*, Host*> gRegistry;
+std::map<PluginDescriptor*, Registration> gRegistry;
+uint64_t gRegistrations = 0;
 thread_local Host* tPendingHost = nullptr;
 
 Host* hostFor(PluginDescriptor* descriptor) {
   {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     auto it = gRegistry.find(descriptor);
-    if (it != gRegistry.end()) return it->second;
+    if (it != gRegistry.end()) return it->second.host;
   }
   return tPendingHost;
 }
@@ -32,14 +40,17 @@ int32_t BRAKKEL_CDECL routeQuery(PluginDescriptor* descriptor, int32_t code, int
   return host->answer(QueryRecord{descriptor, code, index, value, ptr, opt, 0});
 }
 
-void registerInstance(PluginDescriptor* descriptor, Host* host) {
+uint64_t registerInstance(PluginDescriptor* descriptor, Host* host) {
   std::lock_guard<std::mutex> lock(gRegistryMutex);
-  gRegistry[descriptor] = host;
+  const uint64_t number = ++gRegistrations;
+  gRegistry[descriptor] = Registration{host, number};
+  return number;
 }
 
-void unregisterInstance(PluginDescriptor* descriptor) {
+void unregisterInstance(PluginDescriptor* descriptor, uint64_t number) {
   std::lock_guard<std::mutex> lock(gRegistryMutex);
-  gRegistry.erase(descriptor);
+  auto it = gRegistry.find(descriptor);
+  if (it != gRegistry.end() && it->second.number == number) gRegistry.erase(it);
 }
 
 }  // namespace
@@ -51,7 +62,7 @@ Host::Host() {
 Host::~Host() {
   std::lock_guard<std::mutex> lock(gRegistryMutex);
   for (auto it = gRegistry.begin(); it != gRegistry.end();) {
-    it = it->second == this ? gRegistry.erase(it) : std::next(it);
+    it = it->second.host == this ? gRegistry.erase(it) : std::next(it);
   }
 }
 
@@ -124,14 +135,14 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const PluginLibrary& libr
   Host* previous = tPendingHost;
   tPendingHost = &host;
   PluginDescriptor* descriptor = library.mainEntry()(Host::callback());
-  if (descriptor) registerInstance(descriptor, &host);
+  const uint64_t registration = descriptor ? registerInstance(descriptor, &host) : 0;
   tPendingHost = previous;
   if (!descriptor) return nullptr;
-  return std::unique_ptr<PluginInstance>(new PluginInstance(descriptor, host));
+  return std::unique_ptr<PluginInstance>(new PluginInstance(descriptor, host, registration));
 }
 
-PluginInstance::PluginInstance(PluginDescriptor* descriptor, Host& host)
-    : descriptor_(descriptor), host_(host) {}
+PluginInstance::PluginInstance(PluginDescriptor* descriptor, Host& host, uint64_t registration)
+    : descriptor_(descriptor), host_(host), registration_(registration) {}
 
 PluginInstance::~PluginInstance() {
   if (!closed()) close();
@@ -170,7 +181,7 @@ int32_t PluginInstance::close() {
   PluginDescriptor* descriptor = descriptor_;
   // Keep routing queries sent while closing; forget the descriptor once it is gone.
   int32_t answer = descriptor->dispatchEntry(descriptor, HostRequest::close, 0, 0, nullptr, 0.0f);
-  unregisterInstance(descriptor);
+  unregisterInstance(descriptor, registration_);
   descriptor_ = nullptr;
   return answer;
 }

@@ -120,11 +120,12 @@ class PluginInstance {
   std::string productText();
 
  private:
-  PluginInstance(PluginDescriptor* descriptor, Host& host);
+  PluginInstance(PluginDescriptor* descriptor, Host& host, uint64_t registration);
   std::string readText(int32_t request, int32_t index, int32_t value = 0);
 
   PluginDescriptor* descriptor_;
   Host& host_;
+  uint64_t registration_;  // this instance's entry in the query routing table
 };
 
 }  // namespace hostlib

@@ -7,7 +7,11 @@ brakkel_add_test(framework_test
   SOURCES unit/framework_test.cpp
   LIBRARIES brakkel_framework)
 
+# Instances that come back at one address, for the host's query routing.
+brakkel_add_plugin(slot_test_plugin OUTPUT_NAME slot-test-plugin
+  SOURCES plugin/SlotEffect.cpp)
+
 brakkel_add_test(plugin_boundary_test
   SOURCES conformance/plugin_boundary_test.cpp
   LIBRARIES brakkel_hostlib
-  DEPENDS framework_test_plugin)
+  DEPENDS framework_test_plugin slot_test_plugin)

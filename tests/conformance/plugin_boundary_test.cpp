@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/HostLibrary.h"
@@ -13,8 +14,10 @@ namespace {
 
 #if defined(_WIN32)
 const char kPluginFile[] = "framework-test-plugin.dll";
+const char kSlotPluginFile[] = "slot-test-plugin.dll";
 #else
 const char kPluginFile[] = "framework-test-plugin.so";
+const char kSlotPluginFile[] = "slot-test-plugin.so";
 #endif
 
 class PluginBoundaryTest : public ::testing::Test {
@@ -147,6 +150,38 @@ TEST_F(PluginBoundaryTest, CloseDestroysTheInstanceAndAnswersOne) {
     auto again = hostlib::PluginInstance::create(library, host);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->close(), 1);
+  }
+}
+
+// The slot plug-in hands a freed instance's address to the next instance while the closing
+// call still runs: a host that forgets the closed descriptor after request 1 returns would
+// forget the new instance's registration too, and its queries would go unanswered.
+TEST(HostRouting, QueriesReachTheirHostWhenAnAddressComesBackOnAnotherThread) {
+  hostlib::PluginLibrary library;
+  std::string error;
+  ASSERT_TRUE(library.load(kSlotPluginFile, &error)) << error;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 50;
+  std::vector<size_t> recorded(kThreads, 0);
+  std::vector<int> created(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      hostlib::Host host;
+      for (int round = 0; round < kRounds; ++round) {
+        auto instance = hostlib::PluginInstance::create(library, host);
+        if (!instance) continue;
+        ++created[t];
+        instance->dispatch(HostRequest::customRequest);
+        instance->close();
+      }
+      recorded[t] = host.countOf(2);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(created[t], kRounds) << "thread " << t;
+    EXPECT_EQ(recorded[t], static_cast<size_t>(kRounds)) << "queries lost on thread " << t;
   }
 }
 

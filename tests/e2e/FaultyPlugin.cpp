@@ -32,6 +32,15 @@ std::string chosenFault() {
 // Shared by every instance: only the "shared-state" fault uses it.
 float gSharedLevel = 0.0f;
 
+// Made once per load of the library. With the "load-leak" fault it holds a buffer that
+// nothing frees, so every load leaves one behind.
+struct LoadState {
+  LoadState() {
+    if (chosenFault() == "load-leak") buffer = new char[16384]();
+  }
+  char* buffer = nullptr;
+} gLoadState;
+
 class FaultyEffect : public ExtendedEffect {
  public:
   explicit FaultyEffect(HostCallback callback)
@@ -47,6 +56,14 @@ class FaultyEffect : public ExtendedEffect {
 
   void setParameter(int32_t index, float value) override {
     if (index >= 0 && index < kParameters) values_[program()][index].store(value);
+    if (fault("torn-update")) {
+      // Rebuilds a divisor the audio thread reads, in place: processing that runs
+      // meanwhile divides by the half-built 0.
+      divisor_.store(0.0f, std::memory_order_relaxed);
+      for (volatile int i = 0; i < 1000; i = i + 1) {
+      }
+      divisor_.store(1.0f, std::memory_order_relaxed);
+    }
   }
   float getParameter(int32_t index) override {
     return index >= 0 && index < kParameters ? values_[program()][index].load() : 0.0f;
@@ -125,6 +142,7 @@ class FaultyEffect : public ExtendedEffect {
           y += memory_[c] * 0.0f;
         }
         if (fault("block-of-three") && frames == 3) y = __builtin_nanf("");
+        if (fault("torn-update")) y /= divisor_.load(std::memory_order_relaxed);
         if (fault("shared-state")) {
           gSharedLevel = gSharedLevel * 0.99f + in * 0.01f;
           y += gSharedLevel;
@@ -137,6 +155,7 @@ class FaultyEffect : public ExtendedEffect {
   const std::string fault_;
   std::atomic<float> values_[kPrograms][kParameters];
   float memory_[2] = {0.0f, 0.0f};
+  std::atomic<float> divisor_{1.0f};
   char* leaked_ = nullptr;
 };
 

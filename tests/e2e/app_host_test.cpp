@@ -347,6 +347,11 @@ TEST(HostProgramTest, InterruptedRenderLeavesNoPartialFile) {
   ASSERT_EQ(posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
 
+  // The host closes its end when it stops: what is written after that must fail with
+  // EPIPE here rather than end this program.
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
   FILE* feed = fopen(fifo.c_str(), "wb");
   ASSERT_NE(feed, nullptr);
   fwrite(file.data(), 1, file.size() / 2, feed);
@@ -362,6 +367,7 @@ TEST(HostProgramTest, InterruptedRenderLeavesNoPartialFile) {
   kill(pid, SIGINT);
   fwrite(file.data() + file.size() / 2, 1, file.size() - file.size() / 2, feed);
   fclose(feed);
+  sigaction(SIGPIPE, &previous, nullptr);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));

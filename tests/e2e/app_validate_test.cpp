@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"split", "invariance", "split into"},
         FaultCase{"denormals", "subnormals", "subnormal noise, replacing: output 0 frame 0 is "},
         FaultCase{"rounding", "fpstate", "processReplace with the host round up"},
-        FaultCase{"shared-state", "instances", "where it alone gives"}),
+        FaultCase{"torn-update", "threads", "): output "},
+        FaultCase{"shared-state", "instances", "where it alone gives"},
+        FaultCase{"load-leak", "reload", "heap grew by"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) {
       std::string name = param.param.fault;
       for (char& ch : name) {

@@ -287,6 +287,8 @@ TEST_F(FrameworkTest, EditorRequestsReachTheAttachedEditor) {
   auto* editor = new SpyEditor(&effect, &log);
   effect.editor = editor;
   int parent = 0;
+  // Without a place to store the pointer, the editor is not asked.
+  EXPECT_EQ(effect.dispatch(13, 0, 0, nullptr, 0.0f), 0);
   EditorRect* rect = nullptr;
   EXPECT_EQ(effect.dispatch(13, 0, 0, &rect, 0.0f), 1);
   EXPECT_EQ(rect, &editor->rect);
@@ -299,6 +301,27 @@ TEST_F(FrameworkTest, EditorRequestsReachTheAttachedEditor) {
   EXPECT_EQ(effect.getEditor(), editor);
   EXPECT_EQ(log,
             "getRect;open P;idle;close;down 65,52,3;up -2,255,2;knob 2;");
+}
+
+// Request 1 through the entry, as a host sends it: the effect closes, then its destructors
+// run (the derived one first, then the base one that deletes the editor), and the entry
+// answers 1.
+TEST_F(FrameworkTest, RequestOneClosesAndThenDestroys) {
+  class ClosingEffect : public PlainEffect {
+   public:
+    explicit ClosingEffect(std::string* log) : log_(log) {}
+    ~ClosingEffect() override { *log_ += "effect destroyed;"; }
+    void close() override { *log_ += "effect close;"; }
+
+   private:
+    std::string* log_;
+  };
+  std::string log;
+  auto* effect = new ClosingEffect(&log);
+  effect->editor = new SpyEditor(effect, &log);
+  PluginDescriptor* d = effect->descriptorAddress();
+  EXPECT_EQ(d->dispatchEntry(d, HostRequest::close, 0, 0, nullptr, 0.0f), 1);
+  EXPECT_EQ(log, "effect close;effect destroyed;destroyed;");
 }
 
 TEST_F(FrameworkTest, EditorRequestsWithoutAnEditorAnswerZero) {
