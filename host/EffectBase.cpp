@@ -30,8 +30,8 @@ void BRAKKEL_CDECL processAddTrampoline(PluginDescriptor* d, float** inputs, flo
   owner(d)->processAdd(inputs, outputs, sampleFrames);
 }
 
-void BRAKKEL_CDECL processReplaceTrampoline(PluginDescriptor* d, float** inputs,
-                                            float** outputs, int32_t sampleFrames) {
+void BRAKKEL_CDECL processReplaceTrampoline(PluginDescriptor* d, float** inputs, float** outputs,
+                                            int32_t sampleFrames) {
   owner(d)->processReplace(inputs, outputs, sampleFrames);
 }
 
@@ -43,21 +43,100 @@ float BRAKKEL_CDECL getParameterTrampoline(PluginDescriptor* d, int32_t index) {
   return owner(d)->getParameter(index);
 }
 
-// Requests whose ptr is a text buffer the operation writes or reads. A null buffer would
-// be dereferenced, so such a request is answered 0 without calling the operation.
-bool needsTextBuffer(int32_t request) {
-  switch (request) {
-    case HostRequest::setProgramName:
-    case HostRequest::getProgramName:
-    case HostRequest::getParameterLabel:
-    case HostRequest::getParameterDisplay:
-    case HostRequest::getParameterName:
-    case HostRequest::editorGetRect:
-      return true;
-    default:
-      return false;
-  }
-}
+using Args = RequestArguments;
+
+char* textOf(const Args& a) { return static_cast<char*>(a.ptr); }
+
+// Codes 0 to 24; 16, 17, 18, 20 and 21 have no row and answer 0.
+const RequestEntry<EffectBase> kRequests[] = {
+    {HostRequest::open, "open", 0, false,
+     [](EffectBase& e, const Args&) {
+       e.open();
+       return 0;
+     }},
+    {HostRequest::close, "close", 0, false,
+     [](EffectBase& e, const Args&) {
+       e.close();
+       return 0;
+     }},
+    {HostRequest::setProgram, "setProgram", kArgValue, false,
+     [](EffectBase& e, const Args& a) {
+       // Programs are 0 .. programCount-1; anything else, negative included, is ignored.
+       if (a.value >= 0 && a.value < e.programCount) e.setProgram(a.value);
+       return 0;
+     }},
+    {HostRequest::getProgram, "getProgram", 0, false,
+     [](EffectBase& e, const Args&) { return e.getProgram(); }},
+    {HostRequest::setProgramName, "setProgramName", kArgPtr, true,
+     [](EffectBase& e, const Args& a) {
+       e.setProgramName(textOf(a));
+       return 0;
+     }},
+    {HostRequest::getProgramName, "getProgramName", kArgPtr, true,
+     [](EffectBase& e, const Args& a) {
+       e.getProgramName(textOf(a));
+       return 0;
+     }},
+    {HostRequest::getParameterLabel, "getParameterLabel", kArgIndex | kArgPtr, true,
+     [](EffectBase& e, const Args& a) {
+       e.getParameterLabel(a.index, textOf(a));
+       return 0;
+     }},
+    {HostRequest::getParameterDisplay, "getParameterDisplay", kArgIndex | kArgPtr, true,
+     [](EffectBase& e, const Args& a) {
+       e.getParameterDisplay(a.index, textOf(a));
+       return 0;
+     }},
+    {HostRequest::getParameterName, "getParameterName", kArgIndex | kArgPtr, true,
+     [](EffectBase& e, const Args& a) {
+       e.getParameterName(a.index, textOf(a));
+       return 0;
+     }},
+    {HostRequest::getMeterLevel, "getMeterLevel", 0, false,
+     [](EffectBase& e, const Args&) {
+       return truncateToInt32(static_cast<double>(e.getMeterLevel()) * 32767.0);
+     }},
+    {HostRequest::setSampleRate, "setSampleRate", kArgOpt, false,
+     [](EffectBase& e, const Args& a) {
+       e.setSampleRate(a.opt);
+       return 0;
+     }},
+    {HostRequest::setBlockSize, "setBlockSize", kArgValue, false,
+     [](EffectBase& e, const Args& a) {
+       e.setBlockSize(a.value);
+       return 0;
+     }},
+    {HostRequest::setActive, "setActive", kArgValue, false,
+     [](EffectBase& e, const Args& a) {
+       if (a.value == 0) {
+         e.deactivate();
+       } else {
+         e.activate();
+       }
+       return 0;
+     }},
+    {HostRequest::editorGetRect, "editorGetRect", kArgPtr, true,
+     [](EffectBase& e, const Args& a) {
+       return e.editor ? e.editor->getRect(static_cast<EditorRect**>(a.ptr)) : 0;
+     }},
+    {HostRequest::editorOpen, "editorOpen", kArgPtr, false,
+     [](EffectBase& e, const Args& a) { return e.editor ? e.editor->open(a.ptr) : 0; }},
+    {HostRequest::editorClose, "editorClose", 0, false,
+     [](EffectBase& e, const Args&) {
+       if (e.editor) e.editor->close();
+       return 0;
+     }},
+    {HostRequest::editorIdle, "editorIdle", 0, false,
+     [](EffectBase& e, const Args&) {
+       if (e.editor) e.editor->idle();
+       return 0;
+     }},
+    {22, "request22", 0, false, [](EffectBase&, const Args&) { return kRequest22Answer; }},
+    {23, "onRequest23", kArgIndex | kArgPtr, false,
+     [](EffectBase& e, const Args& a) { return e.onRequest23(a.ptr, a.index != 0); }},
+    {24, "onRequest24", kArgIndex | kArgValue | kArgPtr, false,
+     [](EffectBase& e, const Args& a) { return e.onRequest24(a.ptr, a.value, a.index != 0); }},
+};
 
 }  // namespace
 
@@ -96,72 +175,13 @@ void EffectBase::setParameterAndNotify(int32_t index, float value) {
 
 void EffectBase::processReplace(float**, float**, int32_t) {}
 
-int32_t EffectBase::dispatch(int32_t request, int32_t index, int32_t value, void* ptr,
-                             float opt) {
-  if (needsTextBuffer(request) && ptr == nullptr) return 0;
-  char* text = static_cast<char*>(ptr);
-  switch (request) {
-    case 0:
-      open();
-      return 0;
-    case 1:
-      close();
-      return 0;
-    case 2:
-      // Programs are 0 .. programCount-1; anything else, negative included, is ignored.
-      if (value >= 0 && value < programCount) setProgram(value);
-      return 0;
-    case 3:
-      return getProgram();
-    case 4:
-      setProgramName(text);
-      return 0;
-    case 5:
-      getProgramName(text);
-      return 0;
-    case 6:
-      getParameterLabel(index, text);
-      return 0;
-    case 7:
-      getParameterDisplay(index, text);
-      return 0;
-    case 8:
-      getParameterName(index, text);
-      return 0;
-    case 9:
-      return truncateToInt32(static_cast<double>(getMeterLevel()) * 32767.0);
-    case 10:
-      setSampleRate(opt);
-      return 0;
-    case 11:
-      setBlockSize(value);
-      return 0;
-    case 12:
-      if (value == 0) {
-        deactivate();
-      } else {
-        activate();
-      }
-      return 0;
-    case 13:
-      return editor ? editor->getRect(static_cast<EditorRect**>(ptr)) : 0;
-    case 14:
-      return editor ? editor->open(ptr) : 0;
-    case 15:
-      if (editor) editor->close();
-      return 0;
-    case 19:
-      if (editor) editor->idle();
-      return 0;
-    case 22:
-      return kRequest22Answer;
-    case 23:
-      return onRequest23(ptr, index != 0);
-    case 24:
-      return onRequest24(ptr, value, index != 0);
-    default:
-      return 0;
-  }
+RequestTable<EffectBase> EffectBase::requestTable() {
+  return {kRequests, sizeof kRequests / sizeof kRequests[0]};
+}
+
+int32_t EffectBase::dispatch(int32_t request, int32_t index, int32_t value, void* ptr, float opt) {
+  const RequestEntry<EffectBase>* row = requestTable().find(request);
+  return row ? runRequest(*row, *this, {index, value, ptr, opt}) : 0;
 }
 
 void EffectBase::open() {}

@@ -5,6 +5,11 @@
 // Threads: the host calls `dispatch` on its user-interface thread and the process and
 // parameter entries on its audio thread, possibly at the same time. Nothing here locks;
 // a derived effect decides what concurrent access means for its own state.
+//
+// States of an instance, as each operation below names them: created (by `main`), open
+// (after request 0), active (between request 12 with a value other than 0 and request 12
+// with 0) and closed (request 1, the last call). "During a block" means while a process
+// entry runs on the audio thread.
 #pragma once
 
 #include <stdint.h>
@@ -12,6 +17,7 @@
 #include <atomic>
 
 #include "host/PluginAbi.h"
+#include "host/RequestTable.h"
 
 class EditorBase;
 
@@ -24,35 +30,54 @@ class EffectBase {
   EffectBase(const EffectBase&) = delete;
   EffectBase& operator=(const EffectBase&) = delete;
 
-  // Parameters, normalised 0..1. Any thread.
+  // Parameters, normalised 0..1. Any thread, in any state before closed, also during a
+  // block and while another thread sets the same parameter.
   virtual void setParameter(int32_t index, float value);
   virtual float getParameter(int32_t index);
   // The editor's path for a user change: setParameter, then HostQuery 0 so the host
-  // records the change.
+  // records the change. User-interface thread, while the editor is open.
   virtual void setParameterAndNotify(int32_t index, float value);
 
-  // Audio thread. Adding: output += effect; replacing: output = effect.
+  // Audio thread, one call at a time, normally while active (an effect must still give
+  // finite output when a careless host processes before activating). Adding:
+  // output += effect; replacing: output = effect.
   virtual void processAdd(float** inputs, float** outputs, int32_t sampleFrames) = 0;
   virtual void processReplace(float** inputs, float** outputs, int32_t sampleFrames);
 
-  // Requests 0 to 24; any other code answers 0.
+  // Requests 0 to 24 through requestTable(); any other code answers 0. User-interface
+  // thread. Each operation below names its request and when a host may send it.
   virtual int32_t dispatch(int32_t request, int32_t index, int32_t value, void* ptr, float opt);
+  // The rows of requests 0 to 24 (codes 16 to 18, 20 and 21 have none).
+  static RequestTable<EffectBase> requestTable();
 
+  // Request 0: the first request after `main`, once.
   virtual void open();
+  // Request 1: the last call; no other entry runs during or after it. The entry then
+  // deletes the effect.
   virtual void close();
+  // Requests 3 and 2: any state before closed, also during a block (processing reads
+  // the program through `currentProgram`).
   virtual int32_t getProgram();
   virtual void setProgram(int32_t program);
-  // Text operations write NUL-terminated text into host buffers of at least 65 bytes.
+  // Requests 4 to 8: any state before closed, also during a block. They write
+  // NUL-terminated text into host buffers of at least 65 bytes, never null (the table's
+  // null-buffer rule answers 0 instead of calling them).
   virtual void setProgramName(char* text);
   virtual void getProgramName(char* text);
   virtual void getParameterLabel(int32_t index, char* text);
   virtual void getParameterDisplay(int32_t index, char* text);
   virtual void getParameterName(int32_t index, char* text);
+  // Request 9: any state before closed.
   virtual float getMeterLevel();
+  // Requests 23 and 24: any state before closed; ptr may be null.
   virtual int32_t onRequest23(void* ptr, bool flag);
   virtual int32_t onRequest24(void* ptr, int32_t value, bool flag);
+  // Requests 10 and 11: while not active, never during a block (hosts send them before
+  // activating); any value, including 0 and non-finite rates.
   virtual void setSampleRate(float rate);
   virtual void setBlockSize(int32_t size);
+  // Request 12 with value 0, then with any other value: switching processing off and on
+  // resets what processing keeps between blocks, so it must not arrive during a block.
   virtual void deactivate();
   virtual void activate();
 
@@ -88,6 +113,9 @@ class EffectBase {
   PluginDescriptor* descriptorAddress() { return &descriptor; }
 
   float sampleRate = 44100.0f;
+  // Requests 13, 14, 15 and 19, and 59 to 61 of ExtendedEffect, go to the attached editor
+  // (answer 0 without one). User-interface thread: 14 opens the editor in the host's
+  // window, 19 (the host's idle timer) and 59 to 61 come while it is open, 15 closes it.
   EditorBase* editor = nullptr;
   HostCallback hostCallback;
   int32_t programCount;

@@ -3,6 +3,7 @@
 #include "host/EditorBase.h"
 #include "host/Numeric.h"
 
+// clang-format off
 const char* const hostCapabilityNames[16] = {
     "sendQorEvents",   "sendQorMidiEvent", "sendQorTimeInfo",         "receiveQorEvents",
     "receiveQorMidiEvent", "receiveQorTimeInfo", "reportConnectionChanges", "acceptIOChanges",
@@ -17,76 +18,154 @@ const char* const effectCapabilityNames[25] = {
     "2in1out", "2in2out", "2in4out", "4in2out", "4in4out", "4in8out", "8in4out", "8in8out",
     "midiProgramNames", "conformsToWindowRules",
 };
+// clang-format on
 
 ExtendedEffect::ExtendedEffect(HostCallback callback, int32_t programs, int32_t parameters)
     : EffectBase(callback, programs, parameters) {}
 
 ExtendedEffect::~ExtendedEffect() = default;
 
-int32_t ExtendedEffect::dispatch(int32_t request, int32_t index, int32_t value, void* ptr,
-                                 float opt) {
-  char* text = static_cast<char*>(ptr);
-  switch (request) {
-    case 25: return onRequest25(ptr);
-    case 26: return onRequest26(index) ? 1 : 0;
-    case 27: return onRequest27(index, ptr) ? 1 : 0;
-    case 28: return onRequest28();
-    case 29:
-      // A null buffer would be written to: answer "no name" instead.
-      return text && getProgramNameAt(value, index, text) ? 1 : 0;
-    case 30: return onRequest30(index) ? 1 : 0;
-    case 31: onRequest31(index, value != 0); return 1;
-    case 32: onRequest32(index, value != 0); return 1;
-    case 33: return onRequest33(index, ptr) ? 1 : 0;
-    case 34: return onRequest34(index, ptr) ? 1 : 0;
-    case 35: return getCategory();
-    case 36: return onRequest36();
-    case 37: return onRequest37();
-    case 38: return onRequest38(ptr, value, index != 0) ? 1 : 0;
-    case 39: return onRequest39(ptr, value) ? 1 : 0;
-    case 40: return onRequest40(ptr, value) ? 1 : 0;
-    case 41: return onRequest41(ptr) ? 1 : 0;
-    case 42: return onRequest42(value, ptr) ? 1 : 0;
-    case 43: setBlockSizeAndSampleRate(value, opt); return 1;
-    case 44: return onRequest44(value != 0) ? 1 : 0;
-    case 45: return onRequest45(ptr) ? 1 : 0;
-    case 46: return onRequest46(ptr) ? 1 : 0;
-    case 47: return text && getVendorText(text) ? 1 : 0;
-    case 48: return text && getProductText(text) ? 1 : 0;
-    case 49: return getProductVersion();
-    case 50: return onCustomRequest(index, value, ptr, opt);
-    case 51: return onRequest51(ptr);
-    case 52: return onRequest52();
-    case 53: return onRequest53();
-    case 54: return onRequest54();
-    case 55: return onRequest55(index, value) ? 1 : 0;
-    case 56: return onRequest56(index, ptr) ? 1 : 0;
-    case 57: return onRequest57() ? 0 : 1;
-    case 58: return getInterfaceVersion();
-    case 59:
-    case 60:
-    case 61: {
-      if (!editor) return 0;
-      if (request == 61) return editor->setKnobMode(value);
-      KeyRecord key{};
-      key.code = index;
-      key.key = static_cast<uint8_t>(value & 0xFF);
-      key.modifiers = static_cast<uint8_t>(truncateToInt32(opt) & 0xFF);
-      return request == 59 ? editor->onKeyDown(&key) : editor->onKeyUp(&key);
-    }
-    case 62: return onRequest62(index, ptr);
-    case 63: return onRequest63(index, ptr);
-    case 64: return onRequest64(index, ptr);
-    case 65: return onRequest65(index) ? 1 : 0;
-    case 66: return onRequest66(index, ptr) ? 1 : 0;
-    case 67: return onRequest67() ? 1 : 0;
-    case 68: return onRequest68() ? 1 : 0;
-    default: return EffectBase::dispatch(request, index, value, ptr, opt);
-  }
+namespace {
+
+using Args = RequestArguments;
+
+char* textOf(const Args& a) { return static_cast<char*>(a.ptr); }
+
+// What requests 59 and 60 hand to the editor.
+KeyRecord keyRecordOf(const Args& a) {
+  KeyRecord key{};
+  key.code = a.index;
+  key.key = static_cast<uint8_t>(a.value & 0xFF);
+  key.modifiers = static_cast<uint8_t>(truncateToInt32(a.opt) & 0xFF);
+  return key;
 }
 
-int32_t ExtendedEffect::queryRaw(int32_t code, int32_t index, int32_t value, void* ptr,
+// Codes 25 to 68.
+const RequestEntry<ExtendedEffect> kExtendedRequests[] = {
+    {25, "onRequest25", kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest25(a.ptr); }},
+    {26, "onRequest26", kArgIndex, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest26(a.index) ? 1 : 0; }},
+    {27, "onRequest27", kArgIndex | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest27(a.index, a.ptr) ? 1 : 0; }},
+    {28, "onRequest28", 0, false, [](ExtendedEffect& e, const Args&) { return e.onRequest28(); }},
+    {HostRequest::getProgramNameAt, "getProgramNameAt", kArgIndex | kArgValue | kArgPtr, true,
+     [](ExtendedEffect& e, const Args& a) {
+       return e.getProgramNameAt(a.value, a.index, textOf(a)) ? 1 : 0;
+     }},
+    {30, "onRequest30", kArgIndex, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest30(a.index) ? 1 : 0; }},
+    {31, "onRequest31", kArgIndex | kArgValue, false,
+     [](ExtendedEffect& e, const Args& a) {
+       e.onRequest31(a.index, a.value != 0);
+       return 1;
+     }},
+    {32, "onRequest32", kArgIndex | kArgValue, false,
+     [](ExtendedEffect& e, const Args& a) {
+       e.onRequest32(a.index, a.value != 0);
+       return 1;
+     }},
+    {33, "onRequest33", kArgIndex | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest33(a.index, a.ptr) ? 1 : 0; }},
+    {34, "onRequest34", kArgIndex | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest34(a.index, a.ptr) ? 1 : 0; }},
+    {HostRequest::getCategory, "getCategory", 0, false,
+     [](ExtendedEffect& e, const Args&) { return e.getCategory(); }},
+    {36, "onRequest36", 0, false, [](ExtendedEffect& e, const Args&) { return e.onRequest36(); }},
+    {37, "onRequest37", 0, false, [](ExtendedEffect& e, const Args&) { return e.onRequest37(); }},
+    {38, "onRequest38", kArgIndex | kArgValue | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) {
+       return e.onRequest38(a.ptr, a.value, a.index != 0) ? 1 : 0;
+     }},
+    {39, "onRequest39", kArgValue | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest39(a.ptr, a.value) ? 1 : 0; }},
+    {40, "onRequest40", kArgValue | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest40(a.ptr, a.value) ? 1 : 0; }},
+    {41, "onRequest41", kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest41(a.ptr) ? 1 : 0; }},
+    {42, "onRequest42", kArgValue | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest42(a.value, a.ptr) ? 1 : 0; }},
+    {HostRequest::setBlockSizeAndSampleRate, "setBlockSizeAndSampleRate", kArgValue | kArgOpt,
+     false,
+     [](ExtendedEffect& e, const Args& a) {
+       e.setBlockSizeAndSampleRate(a.value, a.opt);
+       return 1;
+     }},
+    {44, "onRequest44", kArgValue, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest44(a.value != 0) ? 1 : 0; }},
+    {45, "onRequest45", kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest45(a.ptr) ? 1 : 0; }},
+    {46, "onRequest46", kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest46(a.ptr) ? 1 : 0; }},
+    {HostRequest::getVendorText, "getVendorText", kArgPtr, true,
+     [](ExtendedEffect& e, const Args& a) { return e.getVendorText(textOf(a)) ? 1 : 0; }},
+    {HostRequest::getProductText, "getProductText", kArgPtr, true,
+     [](ExtendedEffect& e, const Args& a) { return e.getProductText(textOf(a)) ? 1 : 0; }},
+    {HostRequest::getProductVersion, "getProductVersion", 0, false,
+     [](ExtendedEffect& e, const Args&) { return e.getProductVersion(); }},
+    {HostRequest::customRequest, "customRequest", kArgIndex | kArgValue | kArgPtr | kArgOpt, false,
+     [](ExtendedEffect& e, const Args& a) {
+       return e.onCustomRequest(a.index, a.value, a.ptr, a.opt);
+     }},
+    {51, "onRequest51", kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest51(a.ptr); }},
+    {52, "onRequest52", 0, false, [](ExtendedEffect& e, const Args&) { return e.onRequest52(); }},
+    {53, "onRequest53", 0, false, [](ExtendedEffect& e, const Args&) { return e.onRequest53(); }},
+    {54, "onRequest54", 0, false, [](ExtendedEffect& e, const Args&) { return e.onRequest54(); }},
+    {55, "onRequest55", kArgIndex | kArgValue, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest55(a.index, a.value) ? 1 : 0; }},
+    {56, "onRequest56", kArgIndex | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest56(a.index, a.ptr) ? 1 : 0; }},
+    {57, "onRequest57", 0, false,
+     [](ExtendedEffect& e, const Args&) { return e.onRequest57() ? 0 : 1; }},
+    {HostRequest::getInterfaceVersion, "getInterfaceVersion", 0, false,
+     [](ExtendedEffect& e, const Args&) { return e.getInterfaceVersion(); }},
+    {HostRequest::editorKeyDown, "editorKeyDown", kArgIndex | kArgValue | kArgOpt, false,
+     [](ExtendedEffect& e, const Args& a) {
+       if (!e.editor) return 0;
+       KeyRecord key = keyRecordOf(a);
+       return e.editor->onKeyDown(&key);
+     }},
+    {HostRequest::editorKeyUp, "editorKeyUp", kArgIndex | kArgValue | kArgOpt, false,
+     [](ExtendedEffect& e, const Args& a) {
+       if (!e.editor) return 0;
+       KeyRecord key = keyRecordOf(a);
+       return e.editor->onKeyUp(&key);
+     }},
+    {HostRequest::editorSetKnobMode, "editorSetKnobMode", kArgValue, false,
+     [](ExtendedEffect& e, const Args& a) {
+       return e.editor ? e.editor->setKnobMode(a.value) : 0;
+     }},
+    {62, "onRequest62", kArgIndex | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest62(a.index, a.ptr); }},
+    {63, "onRequest63", kArgIndex | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest63(a.index, a.ptr); }},
+    {64, "onRequest64", kArgIndex | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest64(a.index, a.ptr); }},
+    {65, "onRequest65", kArgIndex, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest65(a.index) ? 1 : 0; }},
+    {66, "onRequest66", kArgIndex | kArgPtr, false,
+     [](ExtendedEffect& e, const Args& a) { return e.onRequest66(a.index, a.ptr) ? 1 : 0; }},
+    {67, "onRequest67", 0, false,
+     [](ExtendedEffect& e, const Args&) { return e.onRequest67() ? 1 : 0; }},
+    {68, "onRequest68", 0, false,
+     [](ExtendedEffect& e, const Args&) { return e.onRequest68() ? 1 : 0; }},
+};
+
+}  // namespace
+
+RequestTable<ExtendedEffect> ExtendedEffect::requestTable() {
+  return {kExtendedRequests, sizeof kExtendedRequests / sizeof kExtendedRequests[0]};
+}
+
+int32_t ExtendedEffect::dispatch(int32_t request, int32_t index, int32_t value, void* ptr,
                                  float opt) {
+  const RequestEntry<ExtendedEffect>* row = requestTable().find(request);
+  if (!row) return EffectBase::dispatch(request, index, value, ptr, opt);
+  return runRequest(*row, *this, {index, value, ptr, opt});
+}
+
+int32_t ExtendedEffect::queryRaw(int32_t code, int32_t index, int32_t value, void* ptr, float opt) {
   return hasHost() ? callHost(code, index, value, ptr, opt) : 0;
 }
 

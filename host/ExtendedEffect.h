@@ -2,6 +2,11 @@
 // The numbered hooks (onRequestNN) and queries (queryHostNN) carry whatever meaning a host
 // gives them: the framework fixes only the code, the argument positions, the answer
 // conversion and the default. Derived effects override the few they need.
+//
+// Threads and states (see EffectBase.h): every request comes on the user-interface thread
+// in any state from open to closed, also during a block, unless its operation says
+// otherwise; ptr may be null for every hook. The host queries are sent on the thread that
+// calls the wrapper.
 #pragma once
 
 #include "host/EffectBase.h"
@@ -11,9 +16,12 @@ class ExtendedEffect : public EffectBase {
   ExtendedEffect(HostCallback callback, int32_t programCount, int32_t parameterCount);
   ~ExtendedEffect() override;
 
-  // Requests 25 to 68 here; every other code goes to EffectBase::dispatch unchanged.
+  // Requests 25 to 68 through requestTable(); every other code goes to
+  // EffectBase::dispatch unchanged.
   int32_t dispatch(int32_t request, int32_t index, int32_t value, void* ptr,
                    float opt) override;
+  // The rows of requests 25 to 68.
+  static RequestTable<ExtendedEffect> requestTable();
 
   virtual EditorBase* getEditor();
   virtual int32_t queryHost6(int32_t value);
@@ -26,7 +34,7 @@ class ExtendedEffect : public EffectBase {
   virtual bool onRequest27(int32_t index, void* ptr);
   virtual float reservedFloatHook(int32_t a, int32_t b);
   virtual int32_t onRequest28();
-  // Request 29: the name of program `index` without switching to it.
+  // Request 29: the name of program `index` without switching to it; text is never null.
   virtual bool getProgramNameAt(int32_t value, int32_t index, char* text);
   virtual bool onRequest30(int32_t index);
   virtual bool queryHost13();
@@ -79,12 +87,14 @@ class ExtendedEffect : public EffectBase {
   virtual bool queryHost42();
   virtual bool onRequest41(void* ptr);
   virtual bool onRequest42(int32_t value, void* ptr);
-  // Request 43: stores blockSize, then sampleRate.
+  // Request 43: stores blockSize, then sampleRate. Like requests 10 and 11: while not
+  // active, never during a block.
   virtual void setBlockSizeAndSampleRate(int32_t blockSize, float sampleRate);
   virtual bool onRequest44(bool flag);
   virtual bool onRequest45(void* ptr);
   virtual bool onRequest46(void* ptr);
-  // Requests 47 and 48 write into text; the defaults answer false and leave it untouched.
+  // Requests 47 and 48 write into text (never null); the defaults answer false and leave
+  // it untouched.
   virtual bool getVendorText(char* text);
   virtual bool getProductText(char* text);
   virtual int32_t getProductVersion();
@@ -107,7 +117,7 @@ class ExtendedEffect : public EffectBase {
   virtual bool onRequest67();
   virtual bool onRequest68();
   // Queries 43 and 44, sent by the editor's frame when the user starts and stops dragging
-  // the control of parameter `index`.
+  // the control of parameter `index`. User-interface thread, while the editor is open.
   virtual bool reportGestureBegin(int32_t index);
   virtual bool reportGestureEnd(int32_t index);
   // Query 45; a null ptr sends nothing and answers false.

@@ -86,6 +86,35 @@ TEST_F(FrameworkTest, TextRequestsWithoutABufferAnswerZeroAndWriteNothing) {
   }
 }
 
+// Each row names the arguments its operation reads: filling the others with anything
+// changes neither the answer nor a buffer the operation was not given.
+template <class Effect>
+void expectUnreadArgumentsIgnored(const RequestTable<Effect>& table) {
+  for (const RequestEntry<Effect>& row : table) {
+    char text[80] = {};
+    char junk[80];
+    memset(junk, 'j', sizeof junk);
+    PlainEffect plain(recordingHost), filled(recordingHost);
+    const int32_t expected =
+        plain.dispatch(row.code, 0, 0, row.writesBuffer ? text : nullptr, 0.0f);
+    const int32_t index = row.arguments & kArgIndex ? 0 : 7;
+    const int32_t value = row.arguments & kArgValue ? 0 : 3;
+    void* ptr = row.arguments & kArgPtr ? (row.writesBuffer ? text : nullptr) : junk;
+    const float opt = row.arguments & kArgOpt ? 0.0f : 1.5f;
+    EXPECT_EQ(filled.dispatch(row.code, index, value, ptr, opt), expected) << row.name;
+    EXPECT_EQ(std::string(junk, sizeof junk), std::string(sizeof junk, 'j')) << row.name;
+    EXPECT_EQ(filled.getProgram(), plain.getProgram()) << row.name;
+    EXPECT_EQ(filled.getSampleRate(), plain.getSampleRate()) << row.name;
+    EXPECT_EQ(filled.getBlockSize(), plain.getBlockSize()) << row.name;
+    EXPECT_TRUE(!row.writesBuffer || (row.arguments & kArgPtr)) << row.name;
+  }
+}
+
+TEST_F(FrameworkTest, RowsReadOnlyTheArgumentsTheyName) {
+  expectUnreadArgumentsIgnored(EffectBase::requestTable());
+  expectUnreadArgumentsIgnored(ExtendedEffect::requestTable());
+}
+
 TEST_F(FrameworkTest, FixedAnswersIgnoreTheirArguments) {
   PlainEffect effect;
   EXPECT_EQ(effect.dispatch(22, 7, -3, &effect, 1.5f), 0x4E764566);
