@@ -14,6 +14,22 @@ if(NOT CMAKE_CROSSCOMPILING)
     SOURCES unit/controls_text_test.cpp
     LIBRARIES brakkel_controls)
   brakkel_attach_resources(controls_text_test)
+
+  foreach(family knob fader)
+    brakkel_add_test(controls_${family}_test
+      SOURCES unit/controls_${family}_test.cpp
+      LIBRARIES brakkel_controls)
+    brakkel_attach_resources(controls_${family}_test)
+  endforeach()
+else()
+  # Real input through xdotool on the shared X display; alone, so that no other test's
+  # window is in the way of the pointer.
+  brakkel_add_test(controls_input_test
+    SOURCES win32/controls_input_test.cpp win32/gui_test_module.cpp
+    LIBRARIES brakkel_controls brakkel_editor)
+  brakkel_attach_resources(controls_input_test)
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}controls_input_test PROPERTIES
+    RUN_SERIAL TRUE)
 endif()
 
 # The controls' drawing, the same expected pictures on both back-ends.
@@ -23,7 +39,8 @@ endif()
 brakkel_add_test(controls_drawing_test
   SOURCES conformance/controls_drawing_test.cpp ${controls_program_module}
   LIBRARIES brakkel_controls)
-brakkel_attach_resources(controls_drawing_test)
+brakkel_attach_resources(controls_drawing_test
+  EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/conformance/gui_test_pictures.rc)
 target_compile_definitions(controls_drawing_test PRIVATE
   BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/controls_expected")
 

@@ -66,6 +66,13 @@ class Surface {
   uint32_t backgroundColor = 0xffffff;
   uint32_t textColor = 0;
 
+  // What reached this surface, for tests that count drawing work: block copies from another
+  // surface (the last one's destination block, device coordinates) and every other drawing
+  // call (lines, fills, text, bitmaps), whether or not it changed a pixel.
+  int32_t blockCopiesIn = 0;
+  Rect lastBlockCopy{0, 0, 0, 0};
+  int32_t otherDrawingsIn = 0;
+
  private:
   int32_t width_;
   int32_t height_;

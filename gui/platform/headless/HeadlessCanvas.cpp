@@ -301,6 +301,7 @@ void lineTo(DeviceContext dc, CanvasObjects* objects, Point p) {
   if (s == nullptr) {
     return;
   }
+  ++s->otherDrawingsIn;
   const uint32_t color = objects->hasPen ? objects->penColor : kDefaultPen;
   const bool dotted = objects->hasPen && objects->dottedPen;
   bresenham(s, s->position, p, color, dotted, s->opaqueBackground, s->backgroundColor);
@@ -312,6 +313,7 @@ void fillRect(DeviceContext dc, CanvasObjects* objects, const Rect& r) {
   if (s == nullptr) {
     return;
   }
+  ++s->otherDrawingsIn;
   const uint32_t color = objects->hasBrush ? objects->brushColor : kDefaultBrush;
   const int32_t left = std::max(r.left, 0);
   const int32_t top = std::max(r.top, 0);
@@ -330,6 +332,7 @@ void drawText(DeviceContext dc, CanvasObjects* objects, const char* text, const 
   if (s == nullptr) {
     return;
   }
+  ++s->otherDrawingsIn;
   const FontRequest font = objects->hasFont ? objects->font : headless::defaultFont();
   headless::renderTextLine(s, font, text, box, opaque, alignment);
   s->opaqueBackground = false;
@@ -368,6 +371,11 @@ void copyBlock(DeviceContext destination, Point to, DeviceContext source, Point 
   if (d == nullptr || s == nullptr) {
     return;
   }
+  ++d->blockCopiesIn;
+  const auto end = [](int32_t a, int32_t b) {
+    return int32_t(std::min<int64_t>(INT32_MAX, std::max<int64_t>(INT32_MIN, int64_t(a) + b)));
+  };
+  d->lastBlockCopy = Rect{to.x, to.y, end(to.x, w), end(to.y, h)};
   Block b;
   if (!clipBlock(to, from, w, h, d->width(), d->height(), s->width(), s->height(), &b)) {
     return;
@@ -417,6 +425,7 @@ void destroyMask(Mask* mask) { delete mask; }
 
 void drawImage(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, Point from) {
   Surface* s = surfaceOf(dc);
+  if (s != nullptr) ++s->otherDrawingsIn;
   Block b;
   if (s == nullptr ||
       !clipBlock(to, from, w, h, s->width(), s->height(), image->width, image->height, &b)) {
@@ -432,6 +441,7 @@ void drawImage(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, P
 void drawImageTransparent(DeviceContext dc, Image* image, Mask* mask, Point to, int32_t w,
                           int32_t h, Point from) {
   Surface* s = surfaceOf(dc);
+  if (s != nullptr) ++s->otherDrawingsIn;
   Block b;
   if (s == nullptr || mask == nullptr ||
       !clipBlock(to, from, w, h, s->width(), s->height(), image->width, image->height, &b)) {
@@ -451,6 +461,7 @@ void drawImageTransparent(DeviceContext dc, Image* image, Mask* mask, Point to, 
 void drawImageBlended(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, Point from,
                       uint8_t alpha) {
   Surface* s = surfaceOf(dc);
+  if (s != nullptr) ++s->otherDrawingsIn;
   // As AlphaBlend: a source block that does not lie wholly inside the image draws nothing.
   if (w <= 0 || h <= 0 || from.x < 0 || from.y < 0 || int64_t(from.x) + w > image->width ||
       int64_t(from.y) + h > image->height) {
