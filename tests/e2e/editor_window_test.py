@@ -4,6 +4,8 @@ user would, with xdotool on the Xvfb display:
 
 - the window appears with the product's name as its title and the editor's size as its
   client area, and the editor opens in it after the knob mode;
+- the window on the X server (ImageMagick's `import`) shows exactly the pixels that
+  `editor --snapshot` reads back from the window inside the process;
 - idle requests keep arriving from the timer while nobody touches anything;
 - wheel turns over the window reach the plug-in as the custom request 'zqRD' 'Whee' with the
   notches in opt, and the parameter changes they make show on stderr;
@@ -59,6 +61,14 @@ def read_lines(path):
         return []
 
 
+def pixels(path):
+    """(width, height, RGB bytes) of any image file, through ImageMagick's binary PPM."""
+    ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
+                         capture_output=True).stdout
+    magic, width, height, maximum, data = ppm.split(maxsplit=4)
+    return int(width), int(height), data[:int(width) * int(height) * 3]
+
+
 def as_float(value):
     return struct.unpack("f", struct.pack("f", value))[0]
 
@@ -82,12 +92,19 @@ def main():
 
     out_path = os.path.join(build, scratch, "out.txt")
     err_path = os.path.join(build, scratch, "err.txt")
+    # What the host reads back from its window, to hold against the X server's picture.
+    snapshot = os.path.join(build, scratch, "snapshot.png")
+    quiet = {k: v for k, v in env.items() if k != "BRAKKEL_TEST_REQUEST_LOG"}
+    subprocess.run([wine_run, "brakkel-host.exe", "editor", "frame-test-plugin.dll", "--snapshot",
+                    scratch + "/snapshot.png"], cwd=build, env=quiet, check=True,
+                   capture_output=True)
+
     with open(out_path, "w") as out, open(err_path, "w") as err:
         host = subprocess.Popen(
             [wine_run, "brakkel-host.exe", "editor", "frame-test-plugin.dll", "--knob-mode", "1"],
             cwd=build, env=env, stdout=out, stderr=err)
         try:
-            drive(env, log, err_path)
+            drive(env, log, err_path, snapshot)
             status = host.wait(timeout=TIMEOUT)
             check(status == 0, f"brakkel-host exited with {status}")
         except subprocess.TimeoutExpired:
@@ -121,7 +138,7 @@ def main():
     return 0
 
 
-def drive(env, log, err_path):
+def drive(env, log, err_path, snapshot):
     found = wait_for("the editor's window", lambda: xdotool(env, "search", "--name", f"^{TITLE}$"))
     if not found:
         return
@@ -138,6 +155,11 @@ def drive(env, log, err_path):
 
     # Nobody touches anything: the timer alone brings idle requests.
     wait_for("idle requests from the timer", lambda: read_lines(log).count("19") >= 5)
+    shot = os.path.join(os.path.dirname(snapshot), "screen.png")
+    subprocess.run(["import", "-window", window, shot], env=env, check=True, capture_output=True)
+    seen, read_back = pixels(shot), pixels(snapshot)
+    check(seen[:2] == (198, 214), f"the X server's picture is {seen[0]} x {seen[1]}")
+    check(seen == read_back, "the X server shows other pixels than the snapshot read back")
 
     xdotool(env, "mousemove", "--window", window, "100", "100")
     xdotool(env, "click", "4")
