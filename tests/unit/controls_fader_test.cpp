@@ -225,16 +225,27 @@ TEST_F(FaderDrag, OriginsAgreeBetweenDrawingAndDragging) {
   }
 }
 
-TEST_F(FaderDrag, ReachesTheWindowInOneBlockCopy) {
-  headless::Surface window(198, 214);
-  Canvas canvas(&h.frame, window.deviceContext(), nullptr);
-  for (const float v : {0.0f, 0.5f, 1.0f}) {
+TEST(Fader, ReachesTheWindowInOneBlockCopyPerUpdate) {
+  control_test::Harness w(true);
+  Bitmap* handle = new Bitmap(kBitmapFaderHandle);
+  Bitmap* panel = new Bitmap(kBitmapBackground);
+  w.frame.setBackground(panel);
+  auto* fader = w.add(new VerticalFader(kFader, &w, 3, 45, 192 - 27, handle, panel, Point{157, 45},
+                                        styleOriginBottom));
+  handle->release();
+  panel->release();
+  headless::sendPaint(w.frameWindow());
+  headless::Surface* window = w.pixels();
+  window->blockCopiesIn = 0;
+  window->otherDrawingsIn = 0;
+  // Each change, and only a change, is drawn at the next update.
+  for (const float v : {0.25f, 0.5f, 0.5f, 1.0f}) {
     fader->setValue(v);
-    fader->draw(&canvas);
+    w.frame.updateDirtyViews();
   }
-  EXPECT_EQ(window.blockCopiesIn, 3);
-  EXPECT_EQ(window.lastBlockCopy, kFader);
-  EXPECT_EQ(window.otherDrawingsIn, 0);
+  EXPECT_EQ(window->blockCopiesIn, 3);
+  EXPECT_EQ(window->lastBlockCopy, kFader);
+  EXPECT_EQ(window->otherDrawingsIn, 0);
   EXPECT_FALSE(fader->needsRedraw());
 }
 

@@ -351,22 +351,33 @@ TEST_F(KnobDrag, BoundsReachTheMappingOnlyThroughTheArcSetters) {
   EXPECT_EQ(p, (Point{27, 27}));  // the new maximum at -45 degrees, inset 0 on a film strip
 }
 
-TEST_F(KnobDrag, BufferedKnobReachesTheWindowInOneBlockCopy) {
-  headless::Surface window(198, 214);
-  Canvas canvas(&h.frame, window.deviceContext(), nullptr);
-  for (const float v : {0.0f, 0.5f, 1.0f}) {
+TEST(BufferedKnob, ReachesTheWindowInOneBlockCopyPerUpdate) {
+  control_test::Harness w(true);
+  Bitmap* strip = new Bitmap(kBitmapKnobStrip);
+  Bitmap* panel = new Bitmap(kBitmapBackground);
+  w.frame.setBackground(panel);
+  auto* knob = w.add(new BufferedFilmstripKnob(kKnob, &w, 1, 63, 32, strip, Point{0, 0}, panel));
+  strip->release();
+  panel->release();
+  headless::sendPaint(w.frameWindow());
+  headless::Surface* window = w.pixels();
+  window->blockCopiesIn = 0;
+  window->otherDrawingsIn = 0;
+  // Each change, and only a change, is drawn at the next update.
+  for (const float v : {0.25f, 0.5f, 0.5f, 1.0f}) {
     knob->setValue(v);
-    knob->draw(&canvas);
+    w.frame.updateDirtyViews();
   }
-  EXPECT_EQ(window.blockCopiesIn, 3);
-  EXPECT_EQ(window.lastBlockCopy, kKnob);
-  EXPECT_EQ(window.otherDrawingsIn, 0);
+  EXPECT_EQ(window->blockCopiesIn, 3);
+  EXPECT_EQ(window->lastBlockCopy, kKnob);
+  EXPECT_EQ(window->otherDrawingsIn, 0);
   EXPECT_FALSE(knob->needsRedraw());
-  // Removed from its frame, it has nothing to copy from.
-  knob->onRemoved(&h.frame);
+  // Out of its frame it has nothing to compose in, and draws nothing.
+  Canvas canvas(&w.frame, window->deviceContext(), nullptr);
+  knob->onRemoved(&w.frame);
   knob->draw(&canvas);
-  EXPECT_EQ(window.blockCopiesIn, 3);
-  knob->onAdded(&h.frame);
+  EXPECT_EQ(window->blockCopiesIn, 3);
+  knob->onAdded(&w.frame);
 }
 
 // Values set on another thread while the knob draws: every picture is one of the two

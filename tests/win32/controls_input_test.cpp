@@ -105,20 +105,31 @@ bool playOnDisplay(const std::string& commands) {
   return ended;
 }
 
-class RealInput : public ::testing::Test {
- protected:
-  void SetUp() override {
+// One top-level window for the whole program (Wine without a window manager takes seconds
+// to destroy one); each test puts its frame in a fresh child of it.
+HWND topWindow() {
+  static HWND window = [] {
     WNDCLASSA hostClass{};
     hostClass.lpfnWndProc = hostProc;
     hostClass.hInstance = GetModuleHandleA(nullptr);
     hostClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     hostClass.lpszClassName = "BrakkelInputHost";
     RegisterClassA(&hostClass);
-    host = CreateWindowExA(WS_EX_TOPMOST, "BrakkelInputHost", "host", WS_POPUP | WS_VISIBLE,
-                           kHostOrigin.x, kHostOrigin.y, 198, 214, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    HWND made = CreateWindowExA(WS_EX_TOPMOST, "BrakkelInputHost", "host", WS_POPUP | WS_VISIBLE,
+                                kHostOrigin.x, kHostOrigin.y, 198, 214, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    SetForegroundWindow(made);
+    return made;
+  }();
+  return window;
+}
+
+class RealInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = CreateWindowExA(0, "BrakkelInputHost", "editor host", WS_CHILD | WS_VISIBLE, 0, 0, 198,
+                           214, topWindow(), nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(host, nullptr);
-    SetForegroundWindow(host);
     editor = new FrameEditor(&effect);  // the effect deletes it, and it the frame
     editor->frame = new Frame(kEditorSize, toWindowHandle(host), editor);
     Frame* frame = editor->frame;
@@ -136,7 +147,7 @@ class RealInput : public ::testing::Test {
     panel->release();
     strip->release();
     handle->release();
-    // Let the window appear, then settle the pointer away from the controls.
+    // Let the windows appear.
     for (int i = 0; i < 20; ++i) {
       pumpMessages();
       Sleep(10);
