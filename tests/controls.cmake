@@ -22,13 +22,13 @@ if(NOT CMAKE_CROSSCOMPILING)
     brakkel_attach_resources(controls_${family}_test)
   endforeach()
 else()
-  # Real input through xdotool on the shared X display; alone, so that no other test's
-  # window is in the way of the pointer.
-  brakkel_add_test(controls_input_test
-    SOURCES win32/controls_input_test.cpp win32/gui_test_module.cpp
+  # Knobs and faders on GDI, with real input through xdotool on the shared X display;
+  # alone, so that no other test's window is in the way of the pointer.
+  brakkel_add_test(controls_knob_fader_win32_test
+    SOURCES win32/controls_knob_fader_win32_test.cpp win32/gui_test_module.cpp
     LIBRARIES brakkel_controls brakkel_editor)
-  brakkel_attach_resources(controls_input_test)
-  set_tests_properties(${BRAKKEL_TEST_PREFIX}controls_input_test PROPERTIES
+  brakkel_attach_resources(controls_knob_fader_win32_test)
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}controls_knob_fader_win32_test PROPERTIES
     RUN_SERIAL TRUE)
 endif()
 

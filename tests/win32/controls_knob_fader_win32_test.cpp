@@ -1,10 +1,13 @@
-// Knobs and faders under Wine with real input: xdotool moves the X pointer and presses the
-// buttons and keys of the Xvfb display, Wine turns that into window messages, and the drag
-// loops running inside the press poll GetAsyncKeyState and GetCursorPos until the release.
+// Knobs and faders on GDI under Wine.
 //
-// The editor's layout: the depth and divider knobs and the mix fader in a frame owned by a
-// real FrameEditor, whose idle pump runs during the drags and whose gestures reach the
-// effect.
+// Real input: xdotool moves the X pointer and presses the buttons and keys of the Xvfb
+// display, Wine turns that into window messages, and the drag loops running inside the
+// press poll GetAsyncKeyState and GetCursorPos until the release. The editor's layout: the
+// depth and divider knobs and the mix fader in a frame owned by a real FrameEditor, whose
+// idle pump runs during the drags and whose gestures reach the effect.
+//
+// What reaches the window: each control drawn on an enhanced-metafile device context, which
+// records every GDI call made on it.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <windows.h>
@@ -225,6 +228,103 @@ TEST_F(RealInput, FaderDragSlowsToATenthWhenShiftIsPressedMidWay) {
   EXPECT_TRUE(saw(0.75f, 1e-5f));
   EXPECT_NEAR(mix->getValue(), 0.8f, 1e-5f);
   EXPECT_EQ(effect.gestures, (std::vector<std::string>{"begin 3", "end 3"}));
+}
+
+// ---- what a draw sends to the window --------------------------------------------------------
+
+struct Recorded {
+  std::vector<RECT> blockCopies;  // destination rectangles of BitBlt records
+  int otherDrawings = 0;          // every other record that puts pixels on the device
+};
+
+int CALLBACK countRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
+  auto* recorded = reinterpret_cast<Recorded*>(data);
+  switch (record->iType) {
+    case EMR_BITBLT: {
+      const auto* blt = reinterpret_cast<const EMRBITBLT*>(record);
+      recorded->blockCopies.push_back(
+          RECT{blt->xDest, blt->yDest, blt->xDest + blt->cxDest, blt->yDest + blt->cyDest});
+      break;
+    }
+    case EMR_STRETCHBLT:
+    case EMR_MASKBLT:
+    case EMR_PLGBLT:
+    case EMR_TRANSPARENTBLT:
+    case EMR_ALPHABLEND:
+    case EMR_SETDIBITSTODEVICE:
+    case EMR_STRETCHDIBITS:
+    case EMR_LINETO:
+    case EMR_POLYLINE:
+    case EMR_POLYLINE16:
+    case EMR_POLYLINETO:
+    case EMR_POLYLINETO16:
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYLINE16:
+    case EMR_RECTANGLE:
+    case EMR_FILLRGN:
+    case EMR_PAINTRGN:
+    case EMR_EXTTEXTOUTA:
+    case EMR_EXTTEXTOUTW:
+    case EMR_SETPIXELV: ++recorded->otherDrawings; break;
+    default: break;
+  }
+  return 1;
+}
+
+// The GDI calls one draw of the view makes on its canvas's device context.
+Recorded recordDraw(View* view) {
+  HDC screen = GetDC(nullptr);
+  HDC metafile = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
+  ReleaseDC(nullptr, screen);
+  {
+    Canvas canvas(nullptr, toDeviceContext(metafile), nullptr);
+    view->draw(&canvas);
+  }
+  HENHMETAFILE recording = CloseEnhMetaFile(metafile);
+  Recorded recorded;
+  EnumEnhMetaFile(nullptr, recording, countRecord, &recorded, nullptr);
+  DeleteEnhMetaFile(recording);
+  return recorded;
+}
+
+void expectOneCopyOf(const Recorded& r, const Rect& size) {
+  ASSERT_EQ(r.blockCopies.size(), 1u);
+  EXPECT_EQ(r.blockCopies[0].left, size.left);
+  EXPECT_EQ(r.blockCopies[0].top, size.top);
+  EXPECT_EQ(r.blockCopies[0].right, size.right);
+  EXPECT_EQ(r.blockCopies[0].bottom, size.bottom);
+  EXPECT_EQ(r.otherDrawings, 0);
+}
+
+TEST(WhatReachesTheWindow, BufferedKnobAndFaderOneBlockCopyPerDraw) {
+  Bitmap* panel = new Bitmap(kBitmapBackground);
+  Bitmap* strip = new Bitmap(kBitmapKnobStrip);
+  Bitmap* handle = new Bitmap(kBitmapFaderHandle);
+  auto* knob = new BufferedFilmstripKnob(kDepthKnob, nullptr, 1, 63, 32, strip, Point{0, 0}, panel);
+  auto* fader = new VerticalFader(kMixFader, nullptr, 3, 45, 192 - 27, handle, panel,
+                                  Point{157, 45}, styleOriginBottom);
+  // A knob that draws straight onto the window: its picture, then the indicator's lines,
+  // all seen by the recording.
+  auto* direct = new RotaryKnob(kDividerKnob, nullptr, 2, panel, nullptr, Point{29, 160});
+  panel->release();
+  strip->release();
+  handle->release();
+  knob->onAdded(nullptr);
+  fader->onAdded(nullptr);
+  for (const float v : {0.0f, 0.5f, 1.0f}) {
+    knob->setValue(v);
+    fader->setValue(v);
+    expectOneCopyOf(recordDraw(knob), kDepthKnob);
+    expectOneCopyOf(recordDraw(fader), kMixFader);
+  }
+  const Recorded lines = recordDraw(direct);
+  EXPECT_EQ(lines.blockCopies.size(), 1u);
+  EXPECT_EQ(lines.otherDrawings, 2);
+  knob->onRemoved(nullptr);
+  fader->onRemoved(nullptr);
+  knob->release();
+  fader->release();
+  direct->release();
 }
 
 }  // namespace
