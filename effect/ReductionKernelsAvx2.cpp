@@ -4,6 +4,7 @@
 // pragma enables no FMA, and the file is compiled with -ffp-contract=off as well: a fused
 // multiply-add would round differently from the reference.
 #include <immintrin.h>
+#include <string.h>
 
 #include "effect/ReductionKernels.h"
 
@@ -112,6 +113,37 @@ struct Wide {
                          _mm256_setzero_pd());
   }
   static D countdown(double c) { return _mm256_set_pd(c - 3.0, c - 2.0, c - 1.0, c); }
+  // On the bits: |x| as an integer orders every float by magnitude, with infinity and then
+  // NaN above all finite values, and an integer maximum takes one cycle (a float maximum
+  // several, which one running maximum would wait for).
+  static float largestMagnitude(const float* a, const float* b, int32_t len) {
+    const __m256i magnitude = _mm256_set1_epi32(0x7FFFFFFF);
+    __m256i largestA = _mm256_setzero_si256(), largestB = _mm256_setzero_si256();
+    int32_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+      largestA = _mm256_max_epi32(largestA, _mm256_and_si256(x, magnitude));
+      largestB = _mm256_max_epi32(largestB, _mm256_and_si256(y, magnitude));
+    }
+    const __m256i both = _mm256_max_epi32(largestA, largestB);
+    __m128i m = _mm_max_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+    m = _mm_max_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    uint32_t bits = static_cast<uint32_t>(_mm_cvtsi128_si32(m));
+    for (; i < len; ++i) {
+      uint32_t x, y;
+      memcpy(&x, a + i, sizeof x);
+      memcpy(&y, b + i, sizeof y);
+      x &= 0x7FFFFFFFu;
+      y &= 0x7FFFFFFFu;
+      bits = x > bits ? x : bits;
+      bits = y > bits ? y : bits;
+    }
+    float result;
+    memcpy(&result, &bits, sizeof result);
+    return result;
+  }
   // framesBefore(carry(x0), carry(x1)) = {x0[3], x1[0], x1[1], x1[2]}: each lane's frame
   // before. carry rotates the lanes up by one, so the blend takes the last frame of x0.
   static D carry(D x) { return _mm256_permute4x64_pd(x, _MM_SHUFFLE(2, 1, 0, 3)); }

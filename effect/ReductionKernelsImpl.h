@@ -11,6 +11,9 @@
 //                        the same for values known to be finite and inside the int32 range,
 //                        where the fix-ups can go (the pair's may give -0 for +0: it is only
 //                        ever added to an accumulator known not to be -0)
+//   Wide::largestMagnitude(a, b, len)
+//                        the largest |x| of a[0, len) and b[0, len); NaN or infinity when
+//                        one of them is not finite
 //   Wide::kPredictedChain, and where true Wide::predictChain and
 //   Wide::firstMisprediction  the predicted delta chain (see predictedChain)
 //
@@ -313,17 +316,10 @@ class Kernel {
     __m128 largest = _mm_max_ps(_mm_andnot_ps(sign, accPair), _mm_andnot_ps(sign, captures));
     __m128 unordered =
         _mm_or_ps(_mm_cmpunord_ps(accPair, accPair), _mm_cmpunord_ps(captures, captures));
-    int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
-      const __m128 l = _mm_loadu_ps(inL + i), r = _mm_loadu_ps(inR + i);
-      largest = _mm_max_ps(largest, _mm_max_ps(_mm_andnot_ps(sign, l), _mm_andnot_ps(sign, r)));
-      unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(l, r));
-    }
-    for (; i < len; ++i) {
-      const __m128 l = _mm_load_ss(inL + i), r = _mm_load_ss(inR + i);
-      largest = _mm_max_ps(largest, _mm_max_ps(_mm_andnot_ps(sign, l), _mm_andnot_ps(sign, r)));
-      unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(l, r));
-    }
+    // NaN or infinite when an input is.
+    const float inputs = W::largestMagnitude(inL, inR, len);
+    if (!(inputs < 1e30f)) return false;
+    largest = _mm_max_ps(largest, _mm_set1_ps(inputs));
     if (_mm_movemask_ps(unordered) != 0) return false;
     largest = _mm_max_ps(largest, _mm_movehl_ps(largest, largest));
     largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, 1));
