@@ -107,8 +107,13 @@ class Kernel {
     const bool everyFrame = holdLength_ == 1 && state_.holdCounter <= 1;
     if (kMode == ReductionMode::hold && !everyFrame) return false;
     if (!chunkInRange(inL, inR, len, _mm_setzero_ps(), isRamp(kMode), false)) return false;
-    if (!everyFrame)
-      reduceChunkWith<kMode, true, true>(inL, inR, len, _mm_setzero_ps(), srcL, srcR);
+    if (!everyFrame) {
+      if (kMode == ReductionMode::ramp && rampTableLength_ == holdLength_) {
+        rampSources(inL, inR, len, srcL, srcR);
+      } else {
+        reduceChunkWith<kMode, true, true>(inL, inR, len, _mm_setzero_ps(), srcL, srcR);
+      }
+    }
     switch (gains_) {
       case Gains::any:
         signalPass<kMode, kAdding, Gains::any>(everyFrame, inL, inR, outL, outR, len, srcL, srcR);
@@ -202,6 +207,52 @@ class Kernel {
     rampTableLength_ = holdLength_;
   }
 
+  // The ramp's sources of a chunk (tabulated hold length): the rest of the period in
+  // progress, then whole periods, then the start of the last. A whole period only loads its
+  // capture: the previous one is the capture before, still in a register, and the fractions
+  // come from the table.
+  void rampSources(const float* inL, const float* inR, int32_t len, double* srcL, double* srcR) {
+    __m128 captures = savedCaptures();
+    int32_t counter = state_.holdCounter;
+    int32_t n = 0;
+    if (counter > 1) {  // frames counting counter - 1 down
+      n = counter - 1 < len ? counter - 1 : len;
+      rampRun<true, true>(0, n, counter - 1, captures, srcL, srcR);
+      counter -= n;
+    }
+    if (len - n >= holdLength_) {
+      float heldL = _mm_cvtss_f32(captures);
+      float heldR = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 1));
+      D heldWideL = W::set1(static_cast<double>(heldL));
+      D heldWideR = W::set1(static_cast<double>(heldR));
+      float previousL, previousR;
+      do {
+        const D previousWideL = heldWideL, previousWideR = heldWideR;
+        previousL = heldL;
+        previousR = heldR;
+        heldL = inL[n];
+        heldR = inR[n];
+        heldWideL = W::set1(static_cast<double>(heldL));
+        heldWideR = W::set1(static_cast<double>(heldR));
+        for (int32_t i = 0; i < holdLength_; i += kWidth) {
+          const D fraction = W::loadu(rampFractions_ + i), rest = W::loadu(rampRests_ + i);
+          W::storeu(srcL + n + i, W::add(W::mul(rest, heldWideL), W::mul(fraction, previousWideL)));
+          W::storeu(srcR + n + i, W::add(W::mul(rest, heldWideR), W::mul(fraction, previousWideR)));
+        }
+        n += holdLength_;
+      } while (len - n >= holdLength_);
+      captures = _mm_setr_ps(heldL, heldR, previousL, previousR);
+      counter = 1;
+    }
+    if (n < len) {  // a capture, and frames counting holdLength down
+      const __m128 frame = _mm_unpacklo_ps(_mm_load_ss(inL + n), _mm_load_ss(inR + n));
+      captures = _mm_movelh_ps(frame, captures);
+      rampRun<true, true>(n, len - n, holdLength_, captures, srcL, srcR);
+      counter = holdLength_ - (len - n) + 1;
+    }
+    keepCaptures(captures, counter);
+  }
+
   // Pass 1: the reduced signal of frames [0, len) of the chunk into redL/redR.
   template <ReductionMode kMode>
   void reduceChunk(const float* inL, const float* inR, int32_t len, double* redL, double* redR) {
@@ -275,12 +326,16 @@ class Kernel {
       n += run;
     }
     if constexpr (kSources && isDelta(kMode)) acc = predictedChain(len, start, redL, redR);
+    keepCaptures(captures, counter);
+    return acc;
+  }
+
+  void keepCaptures(__m128 captures, int32_t counter) {
     state_.holdCounter = counter;
     state_.heldLeft = _mm_cvtss_f32(captures);
     state_.heldRight = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 1));
     state_.previousLeft = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 2));
     state_.previousRight = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 3));
-    return acc;
   }
 
   // {heldLeft, heldRight, previousLeft, previousRight} of the state.
