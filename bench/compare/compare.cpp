@@ -11,7 +11,8 @@
 //   decimator  the LADSPA decimator (mono: one instance per channel), 8 bits, at a sixth of
 //              the sample rate
 //   copy       a plain scaled copy of the same traffic: both channels read, multiplied by a
-//              gain and written, block by block
+//              gain and written, block by block, as a plain C++ loop that the build's
+//              compiler makes what it makes of it (GCC at -O2: one sample per instruction)
 //   bound      the serial chain of the delta modes and nothing else: subtract, scale,
 //              truncate, back to double, scale, add, round to float, per frame and channel
 //              (packed: both channels in one register, as the kernels do; scalar: plain C++;
