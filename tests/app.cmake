@@ -27,10 +27,16 @@ endif()
 # way of the pointer.
 if(CMAKE_CROSSCOMPILING)
   add_test(NAME ${BRAKKEL_TEST_PREFIX}app_editor_window
-    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/editor_window_test.py
+    COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/e2e/editor_window_test.py
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(${BRAKKEL_TEST_PREFIX}app_editor_window PROPERTIES
     FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE)
+  # The effect's editor used the same way; skipped while the plug-in has no editor.
+  add_test(NAME ${BRAKKEL_TEST_PREFIX}app_product_editor_window
+    COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/e2e/product_editor_test.py
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}app_product_editor_window PROPERTIES
+    FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endif()
 
 # With the product plug-in: real processing, the friendly settings, info.

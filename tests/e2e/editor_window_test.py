@@ -20,53 +20,12 @@ import os
 import struct
 import subprocess
 import sys
-import time
+
+from xsession import (TIMEOUT, check, display_environment, failures, find_window, pixels,
+                      read_lines, screenshot, wait_for, wine_run, xdotool)
 
 TITLE = "Frame Test"
 WHEEL = "50 7a715244 57686565"  # request 50, 'zqRD', 'Whee'
-TIMEOUT = 30.0
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message)
-    return condition
-
-
-def wait_for(what, probe):
-    """Polls probe until it answers something true; None after TIMEOUT seconds."""
-    end = time.monotonic() + TIMEOUT
-    while time.monotonic() < end:
-        answer = probe()
-        if answer:
-            return answer
-        time.sleep(0.05)
-    check(False, "timed out waiting for " + what)
-    return None
-
-
-def xdotool(env, *args):
-    run = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True)
-    return run.stdout if run.returncode == 0 else ""
-
-
-def read_lines(path):
-    try:
-        with open(path) as f:
-            return f.read().splitlines()
-    except FileNotFoundError:
-        return []
-
-
-def pixels(path):
-    """(width, height, RGB bytes) of any image file, through ImageMagick's binary PPM."""
-    ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
-                         capture_output=True).stdout
-    magic, width, height, maximum, data = ppm.split(maxsplit=4)
-    return int(width), int(height), data[:int(width) * int(height) * 3]
 
 
 def as_float(value):
@@ -75,13 +34,8 @@ def as_float(value):
 
 def main():
     build, source = sys.argv[1], sys.argv[2]
-    wine_run = os.path.join(source, "scripts", "wine-run")
-    env = dict(os.environ)
-    if not env.get("DISPLAY"):
-        subprocess.run([wine_run, "--prepare"], check=True)
-        state = env.get("BRAKKEL_WINE_STATE", os.path.join(source, "build", "wine"))
-        with open(os.path.join(state, "xvfb.display")) as f:
-            env["DISPLAY"] = ":" + f.readline().strip()
+    runner = wine_run(source)
+    env = display_environment(source)
     scratch = os.path.join("app-test-scratch", "editor-window")
     os.makedirs(os.path.join(build, scratch), exist_ok=True)
     log = os.path.join(build, scratch, "requests.txt")
@@ -95,13 +49,13 @@ def main():
     # What the host reads back from its window, to hold against the X server's picture.
     snapshot = os.path.join(build, scratch, "snapshot.png")
     quiet = {k: v for k, v in env.items() if k != "BRAKKEL_TEST_REQUEST_LOG"}
-    subprocess.run([wine_run, "brakkel-host.exe", "editor", "frame-test-plugin.dll", "--snapshot",
+    subprocess.run([runner, "brakkel-host.exe", "editor", "frame-test-plugin.dll", "--snapshot",
                     scratch + "/snapshot.png"], cwd=build, env=quiet, check=True,
                    capture_output=True)
 
     with open(out_path, "w") as out, open(err_path, "w") as err:
         host = subprocess.Popen(
-            [wine_run, "brakkel-host.exe", "editor", "frame-test-plugin.dll", "--knob-mode", "1"],
+            [runner, "brakkel-host.exe", "editor", "frame-test-plugin.dll", "--knob-mode", "1"],
             cwd=build, env=env, stdout=out, stderr=err)
         try:
             drive(env, log, err_path, snapshot)
@@ -139,15 +93,10 @@ def main():
 
 
 def drive(env, log, err_path, snapshot):
-    found = wait_for("the editor's window", lambda: xdotool(env, "search", "--name", f"^{TITLE}$"))
-    if not found:
+    # The plug-in's log below has the client size the plug-in saw.
+    window = find_window(env, TITLE)
+    if not window:
         return
-    window = found.split()[0]
-    # Wine maps the whole window first and then, taking it for managed, keeps only the
-    # client area as the X window; the plug-in's log has the client size it saw.
-    wait_for("an X window of the editor's 198 x 214",
-             lambda: "WIDTH=198\nHEIGHT=214\n" in xdotool(env, "getwindowgeometry", "--shell",
-                                                          window))
     wait_for("the editor to open", lambda: len(read_lines(log)) >= 3)
     opened = read_lines(log)[:3]
     check(opened == ["13", "61 1", f'14 198x214 "{TITLE}"'],
@@ -155,9 +104,8 @@ def drive(env, log, err_path, snapshot):
 
     # Nobody touches anything: the timer alone brings idle requests.
     wait_for("idle requests from the timer", lambda: read_lines(log).count("19") >= 5)
-    shot = os.path.join(os.path.dirname(snapshot), "screen.png")
-    subprocess.run(["import", "-window", window, shot], env=env, check=True, capture_output=True)
-    seen, read_back = pixels(shot), pixels(snapshot)
+    seen = screenshot(env, window, os.path.join(os.path.dirname(snapshot), "screen.png"))
+    read_back = pixels(snapshot)
     check(seen[:2] == (198, 214), f"the X server's picture is {seen[0]} x {seen[1]}")
     check(seen == read_back, "the X server shows other pixels than the snapshot read back")
 
