@@ -59,10 +59,16 @@ class AudioWriter {
   virtual bool finish(std::string* error) = 0;
 };
 
-// The format an output file gets: the input's, except that the extension of `outputPath`
-// picks the container and `requested` (when not null) the sample encoding. False with a
-// reason when the extension names no writable type or the type cannot hold the samples.
+// The format an output file gets. The extension of `outputPath` picks the container (the
+// input's when it takes that extension); the sample encoding is `requested` when not null,
+// else the input's where the container holds it, else the container's natural one (24-bit
+// PCM where it can be had, else its codec). False with a reason naming what can be written
+// when the extension names no writable type or the type cannot hold the samples.
 bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
                         const SampleEncoding* requested, AudioFormat* output, std::string* error);
+
+// The file types and encodings this build reads and writes, as the audio library reports
+// them: lines for `brakkel-host process --help`.
+std::string fileTypesHelp();
 
 }  // namespace app

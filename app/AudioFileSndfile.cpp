@@ -6,9 +6,12 @@
 // Float and lossy formats go through libsndfile's float path.
 #include <ctype.h>
 #include <sndfile.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "app/AudioFile.h"
@@ -94,30 +97,142 @@ std::string extensionOf(const std::string& path) {
 std::string canonicalExtension(const std::string& extension) {
   if (extension == "aif" || extension == "aifc") return "aiff";
   if (extension == "ogg" || extension == "opus") return "oga";
+  if (extension == "mp3") return "m1a";
   if (extension == "snd") return "au";
   return extension;
 }
 
-// The container types libsndfile writes whose listed extension is `extension`, in its order.
-std::vector<int> majorsForExtension(const std::string& extension) {
-  std::vector<int> majors;
+const char* const kExtensionAliases[][2] = {
+    {"aiff", ".aif .aifc"}, {"oga", ".ogg .opus"}, {"m1a", ".mp3"}, {"au", ".snd"}};
+
+std::vector<SF_FORMAT_INFO> listedFormats(int countCommand, int itemCommand) {
   int count = 0;
-  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+  sf_command(nullptr, countCommand, &count, sizeof count);
+  std::vector<SF_FORMAT_INFO> list;
   for (int i = 0; i < count; ++i) {
     SF_FORMAT_INFO info = {};
     info.format = i;
-    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
+    if (sf_command(nullptr, itemCommand, &info, sizeof info) == 0) list.push_back(info);
+  }
+  return list;
+}
+
+std::vector<SF_FORMAT_INFO> containerTypes() {
+  return listedFormats(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR);
+}
+
+std::vector<SF_FORMAT_INFO> sampleEncodings() {
+  return listedFormats(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE);
+}
+
+// The container types whose listed extension is `extension`, in libsndfile's order.
+std::vector<int> majorsForExtension(const std::string& extension) {
+  std::vector<int> majors;
+  for (const SF_FORMAT_INFO& info : containerTypes()) {
     if (info.extension && lowerCase(info.extension) == extension) majors.push_back(info.format);
   }
   return majors;
 }
 
-bool formatWorks(int format, const AudioFormat& like) {
+// A file written into memory: proves that libsndfile can really write a format.
+// sf_format_check alone accepts pairs it then refuses to open (MP3 inside WAV).
+struct MemoryFile {
+  std::vector<char> bytes;
+  sf_count_t position = 0;
+
+  static MemoryFile& of(void* user) { return *static_cast<MemoryFile*>(user); }
+  static sf_count_t length(void* user) { return static_cast<sf_count_t>(of(user).bytes.size()); }
+  static sf_count_t seek(sf_count_t offset, int whence, void* user) {
+    MemoryFile& f = of(user);
+    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f.position : length(user);
+    f.position = std::max<sf_count_t>(0, base + offset);
+    return f.position;
+  }
+  static sf_count_t read(void* out, sf_count_t count, void* user) {
+    MemoryFile& f = of(user);
+    const sf_count_t size = length(user);
+    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - f.position));
+    if (n > 0) memcpy(out, f.bytes.data() + f.position, static_cast<size_t>(n));
+    f.position += n;
+    return n;
+  }
+  static sf_count_t write(const void* in, sf_count_t count, void* user) {
+    MemoryFile& f = of(user);
+    if (f.position + count > length(user)) f.bytes.resize(static_cast<size_t>(f.position + count));
+    memcpy(f.bytes.data() + f.position, in, static_cast<size_t>(count));
+    f.position += count;
+    return count;
+  }
+  static sf_count_t tell(void* user) { return of(user).position; }
+};
+
+bool formatWorks(int format, int channels, int sampleRate) {
   SF_INFO info = {};
   info.format = format;
-  info.channels = like.channels;
-  info.samplerate = like.sampleRate;
-  return sf_format_check(&info) != 0;
+  info.channels = channels;
+  info.samplerate = sampleRate;
+  if (sf_format_check(&info) == 0) return false;
+  SF_VIRTUAL_IO io = {MemoryFile::length, MemoryFile::seek, MemoryFile::read, MemoryFile::write,
+                      MemoryFile::tell};
+  MemoryFile memory;
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+  if (file == nullptr) return false;
+  sf_close(file);
+  return true;
+}
+
+bool formatWorks(int format, const AudioFormat& like) {
+  return formatWorks(format, like.channels, like.sampleRate);
+}
+
+// The encodings of `major` that libsndfile writes in mono or stereo at 44.1 or 48 kHz (some
+// types and codecs take only a few).
+std::vector<SF_FORMAT_INFO> writableEncodings(int major) {
+  std::vector<SF_FORMAT_INFO> writable;
+  for (const SF_FORMAT_INFO& subtype : sampleEncodings()) {
+    for (const int channels : {2, 1}) {
+      if (formatWorks(major | subtype.format, channels, 44100) ||
+          formatWorks(major | subtype.format, channels, 48000)) {
+        writable.push_back(subtype);
+        break;
+      }
+    }
+  }
+  return writable;
+}
+
+// The extension of a container type with the other spellings we take for it: ".aiff .aif .aifc".
+std::string extensionNames(const std::string& extension) {
+  std::string names = "." + extension;
+  for (const auto& alias : kExtensionAliases) {
+    if (extension == alias[0]) names += std::string(" ") + alias[1];
+  }
+  return names;
+}
+
+// ".aiff .aif .aifc, .au .snd, ..." : the extensions of the container types this build writes.
+std::string writableExtensions() {
+  std::string list;
+  std::vector<std::string> seen;
+  for (const SF_FORMAT_INFO& major : containerTypes()) {
+    if (!major.extension || writableEncodings(major.format).empty()) continue;
+    const std::string extension = lowerCase(major.extension);
+    if (std::find(seen.begin(), seen.end(), extension) != seen.end()) continue;
+    seen.push_back(extension);
+    list += (list.empty() ? "" : ", ") + extensionNames(extension);
+  }
+  return list;
+}
+
+// The encodings a new file of this type may get when the input's does not fit, best first:
+// 24-bit PCM where it can be had, else the type's own codec. ".opus" names the codec inside
+// its container, so it allows that one only.
+std::vector<int> naturalEncodings(const std::string& extension) {
+  if (extension == "opus") return {SF_FORMAT_OPUS};
+  std::vector<int> order = {SF_FORMAT_PCM_24,         SF_FORMAT_PCM_16, SF_FORMAT_VORBIS,
+                            SF_FORMAT_MPEG_LAYER_III, SF_FORMAT_FLOAT,  SF_FORMAT_PCM_32};
+  for (const SF_FORMAT_INFO& subtype : sampleEncodings()) order.push_back(subtype.format);
+  return order;
 }
 
 const char* encodingText(SampleEncoding encoding) {
@@ -267,13 +382,17 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
   *output = input;
   int major = majorOf(input.backendFormat);
   int endianness = input.backendFormat & SF_FORMAT_ENDMASK;
-  const std::string extension = canonicalExtension(extensionOf(outputPath));
+  const std::string written = extensionOf(outputPath);
+  const std::string extension = canonicalExtension(written);
   if (!extension.empty()) {
     // The input's container when the extension names it (WAV and extensible WAV share
     // "wav"), else the first that takes this extension.
     const std::vector<int> majors = majorsForExtension(extension);
     if (majors.empty()) {
-      if (error) *error = "cannot tell which audio file type \"." + extension + "\" means";
+      if (error) {
+        *error = "cannot tell which audio file type \"." + written +
+                 "\" means; this build writes " + writableExtensions();
+      }
       return false;
     }
     if (std::find(majors.begin(), majors.end(), major) == majors.end()) {
@@ -281,19 +400,45 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
       endianness = 0;
     }
   }
+  if (writableEncodings(major).empty()) {
+    if (error) {
+      *error = "this build reads " + formatName(major) +
+               " files but cannot write them; it writes " + writableExtensions();
+    }
+    return false;
+  }
   if (requested) {
     const int format = major | subtypeFor(*requested) | endianness;
     if (!formatWorks(format, input)) {
       if (error) {
-        *error = formatName(major) + " files cannot hold " + encodingText(*requested) + " samples";
+        std::string takes;
+        for (const char* name : {"pcm16", "pcm24", "pcm32", "float"}) {
+          SampleEncoding e;
+          parseSampleEncoding(name, &e);
+          if (formatWorks(major | subtypeFor(e) | endianness, input)) {
+            takes += (takes.empty() ? "" : ", ") + std::string(name);
+          }
+        }
+        std::string hint = "; --encoding " + takes + " can be written";
+        if (takes.empty()) {
+          for (int subtype : naturalEncodings(written)) {
+            if (formatWorks(major | subtype | endianness, input)) {
+              hint = "; without --encoding it gets " + formatName(subtype);
+              break;
+            }
+          }
+        }
+        *error = formatName(major) + " files cannot hold " + encodingText(*requested) + " samples" +
+                 hint;
       }
       return false;
     }
     output->backendFormat = format;
   } else {
-    // Keep the input's sample type where the container takes it, else the closest that fits.
-    const int candidates[] = {subtypeOf(input.backendFormat), SF_FORMAT_FLOAT, SF_FORMAT_PCM_24,
-                              SF_FORMAT_PCM_16, SF_FORMAT_VORBIS};
+    // The input's encoding where the type can hold it, else the type's natural one.
+    std::vector<int> candidates = naturalEncodings(written);
+    if (candidates.size() > 1)
+      candidates.insert(candidates.begin(), subtypeOf(input.backendFormat));
     output->backendFormat = 0;
     for (int subtype : candidates) {
       if (formatWorks(major | subtype | endianness, input)) {
@@ -303,7 +448,9 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
     }
     if (output->backendFormat == 0) {
       if (error) {
-        *error = formatName(major) + " files cannot hold " + std::to_string(input.channels) +
+        const std::string what =
+            candidates.size() == 1 ? formatName(candidates[0]) + " in " : std::string();
+        *error = what + formatName(major) + " files cannot hold " + std::to_string(input.channels) +
                  " channels at " + std::to_string(input.sampleRate) + " Hz";
       }
       return false;
@@ -311,6 +458,47 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
   }
   output->encoding = encodingOf(output->backendFormat);
   return true;
+}
+
+std::string fileTypesHelp() {
+  std::string text = std::string("File types, as ") + sf_version_string() +
+                     " reports them. IN's type is found from its\n"
+                     "contents. OUT's extension picks its type: IN's where that takes the\n"
+                     "extension, else the first listed with it. Below, the encodings each type\n"
+                     "writes: OUT gets --encoding's, else IN's where the type holds it, else the\n"
+                     "one marked *.\n";
+  for (const SF_FORMAT_INFO& major : containerTypes()) {
+    const std::string extension = major.extension ? lowerCase(major.extension) : "";
+    std::string line = "  " + extensionNames(extension) + "  " + major.name + ": ";
+    const std::vector<SF_FORMAT_INFO> encodings = writableEncodings(major.format);
+    if (encodings.empty()) {
+      line += "read only";
+    } else {
+      int natural = 0;
+      for (int subtype : naturalEncodings(extension)) {
+        if (std::any_of(encodings.begin(), encodings.end(),
+                        [subtype](const SF_FORMAT_INFO& e) { return e.format == subtype; })) {
+          natural = subtype;
+          break;
+        }
+      }
+      size_t lineStart = 0;
+      for (size_t i = 0; i < encodings.size(); ++i) {
+        std::string item = encodings[i].name;
+        if (encodings[i].format == natural) item += "*";
+        if (i + 1 < encodings.size()) item += ",";
+        if (line.size() - lineStart + item.size() > 78) {
+          line.back() = '\n';  // the space after the previous item
+          lineStart = line.size();
+          line += "      ";
+        }
+        line += item + " ";
+      }
+      line.pop_back();
+    }
+    text += line + "\n";
+  }
+  return text;
 }
 
 }  // namespace app

@@ -360,4 +360,17 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
   return true;
 }
 
+std::string fileTypesHelp() {
+  std::string text =
+      "File types: this build reads and writes WAV (.wav) only, in a plain or an\n"
+      "extensible header, with these encodings:";
+  const char* separator = " ";
+  for (SampleEncoding e : {SampleEncoding::pcm16, SampleEncoding::pcm24, SampleEncoding::pcm32,
+                           SampleEncoding::float32}) {
+    text = text + separator + encodingText(e);
+    separator = ", ";
+  }
+  return text + ".\nOUT gets --encoding's when given, else IN's.\n";
+}
+
 }  // namespace app

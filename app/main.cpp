@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/AudioFile.h"
 #include "app/Commands.h"
 
 namespace app {
@@ -18,8 +19,9 @@ const std::vector<Command>& commands() {
       {"process", "process PLUGIN IN OUT [SETTINGS] [--block N] [--adding] [--encoding E]",
        "render an audio file through a plug-in",
        "Reads IN, runs it through the plug-in block by block and writes OUT. Mono files\n"
-       "are fed to both inputs and written back mono. OUT keeps IN's format unless its\n"
-       "extension names another file type or --encoding asks for other samples. OUT\n"
+       "are fed to both inputs and written back mono. OUT's extension picks its file\n"
+       "type (IN's when it has none); its samples are --encoding's when given, else IN's\n"
+       "where the type can hold them, else the type's own (see the list below). OUT\n"
        "appears only when complete: on any error it is left as it was.\n"
        "  --block N           frames per block, 1..1048576 (default 512)\n"
        "  --adding            use the adding process entry instead of the replacing one\n"
@@ -83,6 +85,7 @@ void printUsage(FILE* to) {
 void printCommandHelp(const app::Command& c) {
   printf("usage: brakkel-host %s\n\n%s", c.synopsis, c.details);
   if (strstr(c.synopsis, "SETTINGS")) printf("\nSETTINGS:\n%s", app::settingsHelp().c_str());
+  if (c.run == app::runProcess) printf("\n%s", app::fileTypesHelp().c_str());
 }
 
 bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }

@@ -39,6 +39,15 @@ if(CMAKE_CROSSCOMPILING)
     FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endif()
 
+# Every input file type into every output type, against libsndfile directly (native only:
+# the Windows build reads and writes WAV alone).
+if(NOT CMAKE_CROSSCOMPILING)
+  brakkel_add_test(app_file_types_test
+    SOURCES e2e/app_file_types_test.cpp e2e/AppTestSupport.cpp
+    LIBRARIES brakkel_hostapp
+    DEPENDS brakkel-host framework_test_plugin)
+endif()
+
 # With the product plug-in: real processing, the friendly settings, info.
 if(TARGET brakkel_plugin)
   brakkel_add_test(app_effect_test

@@ -161,6 +161,20 @@ TEST(HostProgramTest, HelpAndUsage) {
   run = runHost({"process", "--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("--block N"), std::string::npos) << run.out;
+  // The file types as the audio library reports them, each type's default encoding starred.
+#if defined(_WIN32)
+  EXPECT_NE(run.out.find("WAV (.wav) only"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("16-bit PCM, 24-bit PCM, 32-bit PCM, 32-bit float"), std::string::npos)
+      << run.out;
+#else
+  for (const char* line : {"\n  .wav  WAV (Microsoft): Signed 16 bit PCM, Signed 24 bit PCM*,",
+                           "\n  .flac  FLAC (Free Lossless Audio Codec): ",
+                           "\n  .oga .ogg .opus  OGG (OGG Container format): Vorbis*",
+                           "\n  .m1a .mp3  MPEG-1/2 Audio: MPEG Layer III*\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  }
+  EXPECT_NE(run.out.find(std::string("as ") + "libsndfile-"), std::string::npos) << run.out;
+#endif
   run = runHost({});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("usage: brakkel-host"), std::string::npos) << run.err;
@@ -285,7 +299,19 @@ std::vector<ErrorCase> errorCases() {
         ErrorCase{"OutputTypeCannotHoldFloat",
                   {"process", fw, "@in.wav", "@out.flac", "--encoding", "float"},
                   1,
-                  "cannot hold 32-bit float samples"},
+                  "cannot hold 32-bit float samples; --encoding pcm16, pcm24 can be written"},
+        ErrorCase{"UnknownTypeNamesTheWritableOnes",
+                  {"process", fw, "@in.wav", "@out.mp2"},
+                  1,
+                  "\".mp2\" means; this build writes .aiff .aif .aifc, "},
+        ErrorCase{"Mp3CannotHoldPcm",
+                  {"process", fw, "@in.wav", "@out.mp3", "--encoding", "pcm16"},
+                  1,
+                  "cannot hold 16-bit PCM samples; without --encoding it gets MPEG Layer III"},
+        ErrorCase{"OpusOnlyAtItsRates",
+                  {"process", fw, "@in.wav", "@out.opus"},
+                  1,
+                  "Opus in OGG (OGG Container format) files cannot hold 2 channels at 44100 Hz"},
 #endif
   };
 }
