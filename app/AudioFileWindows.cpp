@@ -363,7 +363,7 @@ bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,
 std::string fileTypesHelp() {
   std::string text =
       "File types: this build reads and writes WAV (.wav) only, in a plain or an\n"
-      "extensible header, with these encodings:";
+      "extensible header, with these encodings:\n ";
   const char* separator = " ";
   for (SampleEncoding e : {SampleEncoding::pcm16, SampleEncoding::pcm24, SampleEncoding::pcm32,
                            SampleEncoding::float32}) {

@@ -10,7 +10,7 @@ packages=(
   libsndfile1-dev libfreetype-dev fonts-liberation fonts-dejavu-core fonts-urw-base35 libstb-dev
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 python3-pil
+  python3 python3-pil python3-matplotlib chromium
   lv2-dev lilv-utils sordi
 )
 

@@ -62,3 +62,11 @@ if(BRAKKEL_PRIMARY_TREE)
     COMMAND sh -c "/usr/bin/python3 \"$0\"/scripts/make-demo-clip \"$1\" && cmp \"$1\" \"$0\"/resources/demo-clip.wav"
       ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/test-data/demo-clip-remade.wav)
 endif()
+
+# make demo's page, moved elsewhere and loaded in headless Chromium.
+if(BRAKKEL_PRIMARY_TREE AND BRAKKEL_WIN32_TREE)
+  add_test(NAME app.demo_page
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/demo-page.sh ${PROJECT_SOURCE_DIR}
+            ${CMAKE_BINARY_DIR} ${BRAKKEL_WIN32_TREE})
+  set_tests_properties(app.demo_page PROPERTIES FIXTURES_REQUIRED wine LABELS wine)
+endif()
