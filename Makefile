@@ -4,7 +4,7 @@ WIN32 := build/win32
 JOBS ?= $(shell nproc)
 CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo clean bench bench-wine install-lv2 bench-lv2
+.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo dist clean bench bench-wine install-lv2 bench-lv2
 
 all: native win32
 
@@ -45,6 +45,10 @@ test: native win32 asan tsan fuzz-build
 demo: native win32
 	@bash scripts/demo
 
+# dist/Brakkel-<version>-win32.zip and dist/brakkel-<version>-linux-x86_64.tar.gz.
+dist: native win32
+	@bash scripts/dist
+
 # Speed, measured natively; never part of make test. The peers that bench-compare and the
 # whole-file render measure us against are installed first (scripts/bootstrap-bench.sh), so
 # the build finds the LADSPA header. Run it on an otherwise idle machine.
@@ -71,4 +75,4 @@ bench-lv2:
 	@bash bench/lv2/lv2bench.sh $(NATIVE)
 
 clean:
-	rm -rf build out
+	rm -rf build out dist

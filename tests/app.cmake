@@ -70,3 +70,11 @@ if(BRAKKEL_PRIMARY_TREE AND BRAKKEL_WIN32_TREE)
             ${CMAKE_BINARY_DIR} ${BRAKKEL_WIN32_TREE})
   set_tests_properties(app.demo_page PROPERTIES FIXTURES_REQUIRED wine LABELS wine)
 endif()
+
+# make dist's archives, unpacked and loaded.
+if(BRAKKEL_PRIMARY_TREE AND BRAKKEL_WIN32_TREE)
+  add_test(NAME app.dist
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/dist.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+            ${BRAKKEL_WIN32_TREE})
+  set_tests_properties(app.dist PROPERTIES FIXTURES_REQUIRED wine LABELS wine)
+endif()
