@@ -61,9 +61,9 @@ brakkel_attach_resources(controls_test_plugin)
 # brakkel-host opens the controls test plug-in under Wine; xdotool drives it on the Xvfb
 # display. One at a time: it owns the pointer and the keyboard focus.
 if(CMAKE_CROSSCOMPILING)
-  add_test(NAME ${BRAKKEL_TEST_PREFIX}controls_input
+  add_test(NAME ${BRAKKEL_TEST_PREFIX}controls_editor_input
     COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/controls_input_test.py
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${BRAKKEL_TEST_PREFIX}controls_input PROPERTIES
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}controls_editor_input PROPERTIES
     FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE)
 endif()

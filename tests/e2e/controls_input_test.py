@@ -15,24 +15,20 @@ and types on the Xvfb display while the controls poll GetAsyncKeyState and GetCu
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from editor_window_test import TIMEOUT, check, failures, read_lines, wait_for, xdotool  # noqa: E402
-
-from PIL import Image  # noqa: E402
+from xsession import (TIMEOUT, check, display_environment, failures, find_window, pixels,
+                      read_lines, screenshot, wait_for, wine_run, xdotool)
 
 TITLE = "Controls Test"
 ENTRY_FILL = (0, 15, 67)
 
 
-def screenshot(env, window):
-    """The window's pixels as the X server shows them."""
-    with tempfile.NamedTemporaryFile(suffix=".png") as f:
-        subprocess.run(["import", "-window", window, f.name], env=env, check=True,
-                       capture_output=True)
-        return Image.open(f.name).convert("RGB")
+def at(picture, x, y):
+    """The (red, green, blue) of a pixel of a picture from xsession."""
+    width, _, data = picture
+    i = 3 * (y * width + x)
+    return tuple(data[i:i + 3])
 
 
 def press(env, window, x, y, modifier=None):
@@ -54,27 +50,23 @@ def new_lines(log, seen):
 
 def main():
     build, source = sys.argv[1], sys.argv[2]
-    wine_run = os.path.join(source, "scripts", "wine-run")
-    env = dict(os.environ)
-    if not env.get("DISPLAY"):
-        subprocess.run([wine_run, "--prepare"], check=True)
-        state = env.get("BRAKKEL_WINE_STATE", os.path.join(source, "build", "wine"))
-        with open(os.path.join(state, "xvfb.display")) as f:
-            env["DISPLAY"] = ":" + f.readline().strip()
+    env = display_environment(source)
     scratch = os.path.join("app-test-scratch", "controls-input")
     os.makedirs(os.path.join(build, scratch), exist_ok=True)
     log = os.path.join(build, scratch, "controls.txt")
     if os.path.exists(log):
         os.remove(log)
+    # Relative, so that the Windows process finds it from the same working directory.
     env["BRAKKEL_TEST_REQUEST_LOG"] = scratch + "/controls.txt"
-    about = Image.open(os.path.join(source, "resources", "bitmap1010_about.bmp")).convert("RGB")
+    shot = os.path.join(build, scratch, "screen.png")
+    about = pixels(os.path.join(source, "resources", "bitmap1010_about.bmp"))
 
     with open(os.path.join(build, scratch, "out.txt"), "w") as out, \
             open(os.path.join(build, scratch, "err.txt"), "w") as err:
-        host = subprocess.Popen([wine_run, "brakkel-host.exe", "editor", "controls-test-plugin.dll"],
+        host = subprocess.Popen([wine_run(source), "brakkel-host.exe", "editor", "controls-test-plugin.dll"],
                                 cwd=build, env=env, stdout=out, stderr=err)
         try:
-            drive(env, log, about)
+            drive(env, log, about, shot)
             status = host.wait(timeout=TIMEOUT)
             check(status == 0, f"brakkel-host exited with {status}")
         except subprocess.TimeoutExpired:
@@ -91,14 +83,10 @@ def main():
     return 0
 
 
-def drive(env, log, about):
-    found = wait_for("the editor's window", lambda: xdotool(env, "search", "--name", f"^{TITLE}$"))
-    if not found:
+def drive(env, log, about, path):
+    window = find_window(env, TITLE)
+    if not window:
         return
-    window = found.split()[0]
-    wait_for("an X window of the editor's 198 x 214",
-             lambda: "WIDTH=198\nHEIGHT=214\n" in xdotool(env, "getwindowgeometry", "--shell",
-                                                          window))
     xdotool(env, "windowfocus", "--sync", window)
     time.sleep(0.5)
 
@@ -129,9 +117,9 @@ def drive(env, log, about):
     press(env, window, 150, 15)
     wait_for("the about screen to open", lambda: "changed 9999 1 " in new_lines(log, seen))
     time.sleep(0.3)
-    shot = screenshot(env, window)
+    shot = screenshot(env, window, path)
     same = sum(1 for x in range(0, 198, 6) for y in range(0, 170, 6)
-               if shot.getpixel((x, y)) == about.getpixel((x, y)))
+               if at(shot, x, y) == at(about, x, y))
     check(same > 0.9 * (33 * 29), f"the about picture on the screen: {same} of {33 * 29} samples")
     press(env, window, 20, 200)
     wait_for("the about screen to close", lambda: "changed 9999 0 " in new_lines(log, seen))
@@ -140,15 +128,14 @@ def drive(env, log, about):
     seen = len(read_lines(log))
     press(env, window, 80, 68)
     time.sleep(0.5)
-    shot = screenshot(env, window)
-    corners = [shot.getpixel((x, y)) for x, y in ((42, 62), (118, 62), (42, 74), (118, 74))]
+    shot = screenshot(env, window, path)
+    corners = [at(shot, x, y) for x, y in ((42, 62), (118, 62), (42, 74), (118, 74))]
     check(all(c == ENTRY_FILL for c in corners), f"the open box's fill on the screen: {corners}")
     xdotool(env, "type", "--delay", "50", "42")
     time.sleep(0.3)
-    shot = screenshot(env, window)
+    shot = screenshot(env, window, path)
     yellow = sum(1 for x in range(40, 121) for y in range(60, 77)
-                 if shot.getpixel((x, y))[0] > 200 and shot.getpixel((x, y))[1] > 200
-                 and shot.getpixel((x, y))[2] < 100)
+                 if at(shot, x, y)[0] > 200 and at(shot, x, y)[1] > 200 and at(shot, x, y)[2] < 100)
     check(yellow > 10, f"the typed text in the entry's colour: {yellow} pixels")
     xdotool(env, "key", "Return")
     wait_for("the commit", lambda: new_lines(log, seen))

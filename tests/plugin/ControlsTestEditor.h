@@ -1,7 +1,7 @@
-// An editor holding one control of each kind, for tests that open it in a real window: the
-// object-count cycles under Wine and the controls test plug-in that a host drives with real
-// input. Its listener writes one line per notification ("changed TAG VALUE TEXT") and one per
-// gesture ("begin TAG", "end TAG") to a log the test chooses.
+// An editor holding one control of each kind (knobs and faders included), for tests that open it in
+// a real window: the object-count cycles under Wine and the controls test plug-in that a host
+// drives with real input. Its listener writes one line per notification ("changed TAG VALUE TEXT")
+// and one per gesture ("begin TAG", "end TAG") to a log the test chooses.
 #pragma once
 
 #include <stdio.h>
@@ -10,6 +10,8 @@
 #include "gui/Bitmap.h"
 #include "gui/Frame.h"
 #include "gui/controls/Control.h"
+#include "gui/controls/Fader.h"
+#include "gui/controls/Knob.h"
 #include "gui/controls/PopupImage.h"
 #include "gui/controls/ToggleButton.h"
 #include "gui/controls/ValueDisplay.h"
@@ -54,6 +56,11 @@ class ControlsTestEditor : public FrameEditor, public ValueListener {
   static constexpr Rect kSlider{20, 120, 180, 140};
   static constexpr Rect kAboutHot{100, 7, 195, 27};
   static constexpr Rect kPopupHot{4, 190, 20, 206};
+  static constexpr Rect kRotary{130, 32, 162, 64};
+  static constexpr Rect kStrip{163, 32, 195, 64};
+  static constexpr Rect kBufferedStrip{130, 72, 162, 104};
+  static constexpr Rect kVerticalFader{170, 72, 184, 116};
+  static constexpr Rect kFader{30, 150, 130, 177};
   static constexpr Color kEntryFill{0, 15, 67, 0};
   static constexpr Color kEntryText{255, 255, 0, 0};
   enum : int32_t { kSliderTag = 1, kEntryTag = 101, kButtonTag = 10000, kAboutTag = 9999 };
