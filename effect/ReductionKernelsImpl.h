@@ -253,9 +253,49 @@ class Kernel {
     keepCaptures(captures, counter);
   }
 
+  // Held captures (hold length 2 or more): the rest of the period in progress, then each
+  // period's capture quantised once and written over the period. Whole periods depend on
+  // nothing before them but the frame count.
+  void holdPeriods(const float* inL, const float* inR, int32_t len, double* redL, double* redR) {
+    __m128 captures = savedCaptures();
+    int32_t counter = state_.holdCounter;
+    int32_t n = 0;
+    if (counter > 1) {  // frames counting counter - 1 down
+      n = counter - 1 < len ? counter - 1 : len;
+      holdRun(0, n, captures, redL, redR);
+      counter -= n;
+    }
+    int32_t last = -1;  // the last capture's frame
+    for (; len - n >= holdLength_; n += holdLength_) {
+      const __m128d reduced = reducePair(pairOf(inL[n], inR[n]));
+      const D left = W::set1(low(reduced)), right = W::set1(high(reduced));
+      for (int32_t i = 0; i < holdLength_; i += kWidth) {
+        W::storeu(redL + n + i, left);
+        W::storeu(redR + n + i, right);
+      }
+      last = n;
+    }
+    if (last >= 0) {
+      captures = _mm_shuffle_ps(_mm_unpacklo_ps(_mm_load_ss(inL + last), _mm_load_ss(inR + last)),
+                                captures, _MM_SHUFFLE(3, 2, 1, 0));
+      counter = 1;
+    }
+    if (n < len) {  // a capture, and frames counting holdLength down
+      captures = _mm_shuffle_ps(_mm_unpacklo_ps(_mm_load_ss(inL + n), _mm_load_ss(inR + n)),
+                                captures, _MM_SHUFFLE(3, 2, 1, 0));
+      holdRun(n, len - n, captures, redL, redR);
+      counter = holdLength_ - (len - n) + 1;
+    }
+    keepCaptures(captures, counter);
+  }
+
   // Pass 1: the reduced signal of frames [0, len) of the chunk into redL/redR.
   template <ReductionMode kMode>
   void reduceChunk(const float* inL, const float* inR, int32_t len, double* redL, double* redR) {
+    if (kMode == ReductionMode::hold && holdLength_ > 1) {
+      holdPeriods(inL, inR, len, redL, redR);
+      return;
+    }
     // The accumulators stay in a register for the whole chunk.
     __m128 acc = _mm_setr_ps(state_.accumulatorLeft, state_.accumulatorRight, 0.0f, 0.0f);
     // (Held captures of more than one frame are quantised once per period: no need.)
