@@ -21,4 +21,15 @@ bool parseSampleEncoding(const std::string& text, SampleEncoding* encoding) {
   return false;
 }
 
+const char* encodingText(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::pcm16: return "16-bit PCM";
+    case SampleEncoding::pcm24: return "24-bit PCM";
+    case SampleEncoding::pcm32: return "32-bit PCM";
+    case SampleEncoding::float32: return "32-bit float";
+    case SampleEncoding::other: break;
+  }
+  return "other";
+}
+
 }  // namespace app

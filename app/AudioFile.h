@@ -21,6 +21,9 @@ enum class SampleEncoding { pcm16, pcm24, pcm32, float32, other };
 // "pcm16", "pcm24", "pcm32", "float"; false for anything else.
 bool parseSampleEncoding(const std::string& text, SampleEncoding* encoding);
 
+// "16-bit PCM", "24-bit PCM", "32-bit PCM", "32-bit float"; "other" for the rest.
+const char* encodingText(SampleEncoding encoding);
+
 struct AudioFormat {
   int32_t channels = 0;
   int32_t sampleRate = 0;

@@ -235,17 +235,6 @@ std::vector<int> naturalEncodings(const std::string& extension) {
   return order;
 }
 
-const char* encodingText(SampleEncoding encoding) {
-  switch (encoding) {
-    case SampleEncoding::pcm16: return "16-bit PCM";
-    case SampleEncoding::pcm24: return "24-bit PCM";
-    case SampleEncoding::pcm32: return "32-bit PCM";
-    case SampleEncoding::float32: return "32-bit float";
-    case SampleEncoding::other: break;
-  }
-  return "these";
-}
-
 class SndfileReader : public AudioReader {
  public:
   SndfileReader(SNDFILE* file, const SF_INFO& info) : file_(file), frames_(info.frames) {

@@ -33,17 +33,6 @@ int bitsOf(SampleEncoding encoding) {
   return 0;
 }
 
-const char* encodingText(SampleEncoding encoding) {
-  switch (encoding) {
-    case SampleEncoding::pcm16: return "16-bit PCM";
-    case SampleEncoding::pcm24: return "24-bit PCM";
-    case SampleEncoding::pcm32: return "32-bit PCM";
-    case SampleEncoding::float32: return "32-bit float";
-    case SampleEncoding::other: break;
-  }
-  return "unknown samples";
-}
-
 // The format tag an extensible header carries in the first field of its sub-format GUID;
 // the other fields are those of every audio sub-format.
 bool subFormatTag(const GUID& guid, WORD* tag) {
