@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "app/HostFloatingPoint.h"
 #include "app/ResourceUsage.h"
 #include "app/ValidateSupport.h"
 
@@ -20,27 +21,57 @@ namespace validation {
 const std::vector<Check>& checks() {
   // The order of the report. What each covers: brakkel-host validate --help.
   static const std::vector<Check> table = {
-      {"entry", checkEntry},
-      {"requests", checkRequests},
-      {"parameters", checkParameters},
-      {"programs", checkPrograms},
-      {"grid", checkGrid},
-      {"recovery", checkRecovery},
-      {"invariance", checkInvariance},
-      {"subnormals", checkSubnormals},
-      {"fpstate", checkFloatingPointState},
-      {"threads", checkThreads},
-      {"instances", checkInstances},
-      {"reload", checkReload},
+    {"entry", 0, checkEntry},
+    {"requests", 0, checkRequests},
+    {"parameters", kNeedsParameters, checkParameters},
+    {"programs", kNeedsPrograms, checkPrograms},
+    {"grid", kNeedsOutputs, checkGrid},
+    {"recovery", kNeedsOutputs, checkRecovery},
+    {"invariance.split", kNeedsOutputs, checkSplits},
+    {"invariance.adding", kNeedsOutputs, checkAdding},
+    {"invariance.in-place", kNeedsOutputs, checkInPlace},
+    {"subnormals", kNeedsOutputs, checkSubnormals},
+#if defined(BRAKKEL_HOST_FP_STATE)
+    {"fpstate.restore", 0, checkStateRestored},
+    {"fpstate.samples", kNeedsOutputs, checkSamplesUnderHostStates},
+    {"fpstate.entries", 0, checkEntriesKeepControlBits},
+#endif
+    {"threads", 0, checkThreads},
+    {"instances", kNeedsOutputs, checkInstances},
+    {"reload", 0, checkReload},
   };
   return table;
 }
 
-const Check* findCheck(const std::string& name) {
+std::vector<const Check*> findChecks(const std::string& name) {
+  std::vector<const Check*> found;
   for (const Check& c : checks()) {
-    if (name == c.name) return &c;
+    const std::string checkName = c.name;
+    if (checkName == name) return {&c};
+    if (checkName.compare(0, name.size() + 1, name + ".") == 0) found.push_back(&c);
   }
-  return nullptr;
+  return found;
+}
+
+CheckResult runCheck(const Check& check, const CheckContext& context) {
+  Subject subject;
+  std::string error;
+  if (!subject.load(context.plugin, &error)) return failed(error);
+  const Layout& layout = subject.layout();
+  if ((check.needs & kNeedsOutputs) && layout.outputs == 0) {
+    return skipped("the plug-in has no outputs");
+  }
+  if ((check.needs & kNeedsParameters) && layout.parameters == 0) {
+    return skipped("the plug-in has no parameters");
+  }
+  if ((check.needs & kNeedsPrograms) && layout.programs == 0) {
+    return skipped("the plug-in has no programs");
+  }
+  if ((check.needs & kNeedsEditor) && !(layout.flags & kFlagHasEditor)) {
+    return skipped("the plug-in has no editor");
+  }
+  Random random(seedFor(context.seed, check.name));
+  return check.run(subject, random);
 }
 
 namespace {
@@ -96,11 +127,7 @@ std::string processesFinite(Instance& instance, const Layout& layout, Random& ra
 
 }  // namespace
 
-CheckResult checkEntry(const CheckContext& context) {
-  Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
-
+CheckResult checkEntry(Subject& subject, Random& random) {
   {
     hostlib::Host declining;
     declining.setResponder([](const hostlib::QueryRecord&) { return 0; });
@@ -115,7 +142,6 @@ CheckResult checkEntry(const CheckContext& context) {
     }
   }
 
-  Random random(seedFor(context.seed, "entry"));
   const Signal in = noise(subject.layout().inputs, 256, 1.0f, random);
   Signal out(subject.layout().outputs, 256);
   // The counters' own first use allocates (the system's window list, for one): once before.
@@ -160,12 +186,8 @@ CheckResult checkEntry(const CheckContext& context) {
   return passed(detail);
 }
 
-CheckResult checkRequests(const CheckContext& context) {
-  Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
+CheckResult checkRequests(Subject& subject, Random& random) {
   const Layout& layout = subject.layout();
-  Random random(seedFor(context.seed, "requests"));
   std::unique_ptr<Instance> instance = subject.start();
   if (layout.programs > 0) (*instance)->setProgram(0);
   const Snapshot before = takeSnapshot(*instance, layout);
@@ -267,13 +289,8 @@ CheckResult checkRequests(const CheckContext& context) {
                 "nothing changed and processing stays finite");
 }
 
-CheckResult checkParameters(const CheckContext& context) {
-  Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
+CheckResult checkParameters(Subject& subject, Random& random) {
   const Layout& layout = subject.layout();
-  if (layout.parameters == 0) return skipped("the plug-in has no parameters");
-  Random random(seedFor(context.seed, "parameters"));
   const float inf = std::numeric_limits<float>::infinity();
   const float values[] = {
       0.0f, 1.0f, -0.001f, 1.001f, 1e-40f, std::numeric_limits<float>::quiet_NaN(),
@@ -328,12 +345,8 @@ CheckResult checkParameters(const CheckContext& context) {
                 " programs; texts fit 65 bytes, noise +-1 and +-100 gives finite output");
 }
 
-CheckResult checkPrograms(const CheckContext& context) {
-  Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
+CheckResult checkPrograms(Subject& subject, Random&) {
   const Layout& layout = subject.layout();
-  if (layout.programs == 0) return skipped("the plug-in has no programs");
   std::unique_ptr<Instance> instance = subject.start();
 
   // Every program's name through request 29 and, selected, through request 5.
@@ -401,8 +414,9 @@ bool stillLoaded(const std::string& path) {
 
 }  // namespace
 
-CheckResult checkReload(const CheckContext& context) {
-  Random random(seedFor(context.seed, "reload"));
+CheckResult checkReload(Subject& loaded, Random& random) {
+  const std::string path = loaded.path();
+  loaded.library().unload();
   Signal in;
   Signal first;
   int resident = 0;
@@ -410,7 +424,7 @@ CheckResult checkReload(const CheckContext& context) {
   auto loadOnce = [&](int round) -> std::string {
     std::string error;
     Subject subject;
-    if (!subject.load(context.plugin, &error)) return error;
+    if (!subject.load(path, &error)) return error;
     const Layout& layout = subject.layout();
     if (round == 0) in = noise(layout.inputs, 4096, 1.0f, random);
     Signal out(layout.outputs, 4096);
@@ -421,7 +435,7 @@ CheckResult checkReload(const CheckContext& context) {
         processRange(*instance, in, out, pos, 512, false);
     }
     subject.library().unload();
-    if (stillLoaded(context.plugin)) ++resident;
+    if (stillLoaded(path)) ++resident;
     if (round == 0) {
       first = out;
       return std::string();

@@ -6,7 +6,9 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/ChildProcess.h"
@@ -20,6 +22,7 @@ namespace {
 using validation::Check;
 using validation::CheckContext;
 using validation::CheckResult;
+using validation::runCheck;
 using validation::Verdict;
 
 constexpr int kDefaultTimeoutSeconds = 300;
@@ -117,12 +120,12 @@ int parseOptions(const std::vector<std::string>& args, Options* options) {
         const size_t comma = value.find(',', begin);
         const std::string name =
             value.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
-        const Check* check = validation::findCheck(name);
-        if (!check) {
+        const std::vector<const Check*> found = validation::findChecks(name);
+        if (found.empty()) {
           return reportError("no check named \"" + name + "\" (checks: " + checkNames() + ")",
                              kExitUsage);
         }
-        options->selected.push_back(check);
+        options->selected.insert(options->selected.end(), found.begin(), found.end());
         if (comma == std::string::npos) break;
         begin = comma + 1;
       }
@@ -159,10 +162,14 @@ int runValidate(const std::vector<std::string>& args) {
 
   printf("validate %s, seed %u\n", options.plugin.c_str(), options.seed);
   fflush(stdout);
+  int nameWidth = 10;
+  for (const Check* check : options.selected) {
+    nameWidth = std::max(nameWidth, static_cast<int>(strlen(check->name)));
+  }
   int passes = 0, failures = 0, skips = 0;
   for (const Check* check : options.selected) {
     const CheckContext context{options.plugin, options.seed};
-    const ChildOutcome outcome = runInChild([&] { return encode(check->run(context)); },
+    const ChildOutcome outcome = runInChild([&] { return encode(runCheck(*check, context)); },
                                             {kChildCommand, options.plugin, "--seed",
                                              std::to_string(options.seed), "--only", check->name},
                                             options.timeoutSeconds);
@@ -190,7 +197,7 @@ int runValidate(const std::vector<std::string>& args) {
     } else {
       ++passes;
     }
-    printf("%s  %-10s  %s\n", verdictWord(result.verdict), check->name, line.c_str());
+    printf("%s  %-*s  %s\n", verdictWord(result.verdict), nameWidth, check->name, line.c_str());
     fflush(stdout);
   }
   printf("%d passed, %d failed, %d skipped\n", passes, failures, skips);
@@ -204,7 +211,7 @@ int runValidateCheck(const std::vector<std::string>& args) {
   if (options.selected.size() != 1) return reportError("validate-check runs one check", kExitUsage);
   prepareChildForCrashes();
   const CheckContext context{options.plugin, options.seed};
-  sendChildLine(encode(options.selected[0]->run(context)));
+  sendChildLine(encode(runCheck(*options.selected[0], context)));
   return 0;
 }
 

@@ -10,7 +10,9 @@
 //               (1 NaN frame; 64 frames of NaN, +-Inf, +-1e30 and noise; 700 frames of
 //               +Inf and -1e30), then 2048 clean frames;
 //   invariance  every program with its values and 2 random settings, 4096 frames in random
-//               splits of 0..1000 frames.
+//               splits of 0..1000 frames (each of its three parts);
+//   fpstate     every program with its values and 1 random setting under 3 host states,
+//               1024 frames in blocks of 256 (each of its three parts).
 #include <math.h>
 #include <string.h>
 
@@ -70,27 +72,10 @@ std::string frameCount(double frames) {
   return text;
 }
 
-// Loads the plug-in for a processing check, which needs outputs to look at. When it
-// answers false, *result holds the check's verdict (failed to load, or skipped).
-bool loadWithOutputs(const CheckContext& context, Subject* subject, CheckResult* result) {
-  std::string error;
-  if (!subject->load(context.plugin, &error)) {
-    *result = failed(error);
-    return false;
-  }
-  if (subject->layout().outputs > 0) return true;
-  *result = skipped("the plug-in has no outputs");
-  return false;
-}
-
 }  // namespace
 
-CheckResult checkGrid(const CheckContext& context) {
-  Subject subject;
-  CheckResult result;
-  if (!loadWithOutputs(context, &subject, &result)) return result;
+CheckResult checkGrid(Subject& subject, Random& random) {
   const Layout& layout = subject.layout();
-  Random random(seedFor(context.seed, "grid"));
 
   const size_t longest = std::max(kCellFrames, size_t{2} * 16384);
   const Signal signals[] = {noise(layout.inputs, longest, 1.0f, random),
@@ -155,12 +140,8 @@ CheckResult checkGrid(const CheckContext& context) {
                 " frames finite, no subnormal");
 }
 
-CheckResult checkRecovery(const CheckContext& context) {
-  Subject subject;
-  CheckResult result;
-  if (!loadWithOutputs(context, &subject, &result)) return result;
+CheckResult checkRecovery(Subject& subject, Random& random) {
   const Layout& layout = subject.layout();
-  Random random(seedFor(context.seed, "recovery"));
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
 
@@ -219,116 +200,142 @@ CheckResult checkRecovery(const CheckContext& context) {
                                                "plug-in shows no hold period)")));
 }
 
-CheckResult checkInvariance(const CheckContext& context) {
-  Subject subject;
-  CheckResult result;
-  if (!loadWithOutputs(context, &subject, &result)) return result;
-  const Layout& layout = subject.layout();
-  Random random(seedFor(context.seed, "invariance"));
-  constexpr size_t kFrames = 4096;
-  const Signal in = noise(layout.inputs, kFrames, 1.5f, random);
-  const Signal base = noise(layout.outputs, kFrames, 1.0f, random);
-  const bool inPlace = layout.inputs == layout.outputs;
-  float worstUlps = 0;
-  int settingsRun = 0;
+namespace {
 
-  for (const Setting& setting : settingsFor(layout, random, kRandomSettingsPerProgram)) {
-    ++settingsRun;
-    std::vector<size_t> splits;
-    for (size_t pos = 0; pos < kFrames;) {
-      // Now and then a call of 0 frames, which must change nothing.
-      const size_t n =
-          std::min<size_t>(random.below(8) == 0 ? 0 : 1 + random.below(1000), kFrames - pos);
-      splits.push_back(n);
-      pos += n;
-    }
-    auto runSplit = [&](Signal& out, bool adding) {
-      std::unique_ptr<Instance> instance = subject.start();
-      setting.apply(*instance, layout);
-      size_t pos = 0;
-      for (size_t n : splits) {
-        processRange(*instance, in, out, pos, n, adding);
+constexpr size_t kInvarianceFrames = 4096;
+
+// What the invariance checks process: an input, and for every setting (each program with
+// its values and random ones) a random split of the frames into calls.
+struct SplitRuns {
+  struct Run {
+    Setting setting;
+    std::vector<size_t> calls;  // frames per call; now and then 0, which must change nothing
+  };
+  Signal in;
+  std::vector<Run> runs;
+
+  SplitRuns(const Layout& layout, Random& random)
+      : in(noise(layout.inputs, kInvarianceFrames, 1.5f, random)) {
+    for (const Setting& setting : settingsFor(layout, random, kRandomSettingsPerProgram)) {
+      Run run{setting, {}};
+      for (size_t pos = 0; pos < kInvarianceFrames;) {
+        const size_t n = std::min<size_t>(random.below(8) == 0 ? 0 : 1 + random.below(1000),
+                                          kInvarianceFrames - pos);
+        run.calls.push_back(n);
         pos += n;
       }
-    };
+      runs.push_back(run);
+    }
+  }
 
-    Signal whole(layout.outputs, kFrames);
+  // A fresh instance in the run's setting processes the input call by call into `out`.
+  void process(Subject& subject, const Run& run, Signal& out, bool adding) const {
+    std::unique_ptr<Instance> instance = subject.start();
+    run.setting.apply(*instance, subject.layout());
+    size_t pos = 0;
+    for (size_t n : run.calls) {
+      processRange(*instance, in, out, pos, n, adding);
+      pos += n;
+    }
+  }
+};
+
+}  // namespace
+
+CheckResult checkSplits(Subject& subject, Random& random) {
+  const Layout& layout = subject.layout();
+  const SplitRuns splits(layout, random);
+  for (const SplitRuns::Run& run : splits.runs) {
+    Signal whole(layout.outputs, kInvarianceFrames);
     {
       std::unique_ptr<Instance> instance = subject.start();
-      setting.apply(*instance, layout);
-      processRange(*instance, in, whole, 0, kFrames, false);
+      run.setting.apply(*instance, layout);
+      processRange(*instance, splits.in, whole, 0, kInvarianceFrames, false);
     }
-    Signal pieces(layout.outputs, kFrames);
-    runSplit(pieces, false);
-    BadSample d = firstDifference(whole, pieces);
+    Signal pieces(layout.outputs, kInvarianceFrames);
+    splits.process(subject, run, pieces, false);
+    const BadSample d = firstDifference(whole, pieces);
     if (d.found) {
-      return failed(setting.describe() + ": split into " + std::to_string(splits.size()) +
+      return failed(run.setting.describe() + ": split into " + std::to_string(run.calls.size()) +
                     " calls, " + d.describe("output") + " where one call gives " +
                     valueText(whole[d.channel][d.frame]));
     }
+  }
+  return passed(std::to_string(splits.runs.size()) +
+                " settings, 4096 frames in random splits of 0..1000 frames: bit for bit what "
+                "one call gives");
+}
 
-    if (layout.replacing()) {
-      Signal added = base;
-      runSplit(added, true);
-      for (int32_t c = 0; c < layout.outputs; ++c) {
-        for (size_t i = 0; i < kFrames; ++i) {
-          const float expected = base[c][i] + pieces[c][i];
-          const float got = added[c][i];
-          if (expected == got) continue;
-          // One rounding apart is still adding: the sum may be rounded once or twice.
-          const float ulp = nextafterf(fabsf(expected), INFINITY) - fabsf(expected);
-          const float ulps = fabsf(got - expected) / ulp;
-          if (!(ulps <= 1.0f)) {
-            return failed(setting.describe() + ": adding gives " + valueText(got) + " at output " +
-                          std::to_string(c) + " frame " + std::to_string(i) +
-                          ", replacing plus what was there " + valueText(expected));
-          }
-          worstUlps = std::max(worstUlps, ulps);
+CheckResult checkAdding(Subject& subject, Random& random) {
+  const Layout& layout = subject.layout();
+  if (!layout.replacing())
+    return skipped("replacing not announced: nothing to compare adding with");
+  const SplitRuns splits(layout, random);
+  const Signal base = noise(layout.outputs, kInvarianceFrames, 1.0f, random);
+  float worstUlps = 0;
+  for (const SplitRuns::Run& run : splits.runs) {
+    Signal replaced(layout.outputs, kInvarianceFrames);
+    splits.process(subject, run, replaced, false);
+    Signal added = base;
+    splits.process(subject, run, added, true);
+    for (int32_t c = 0; c < layout.outputs; ++c) {
+      for (size_t i = 0; i < kInvarianceFrames; ++i) {
+        const float expected = base[c][i] + replaced[c][i];
+        const float got = added[c][i];
+        if (expected == got) continue;
+        // One rounding apart is still adding: the sum may be rounded once or twice.
+        const float ulp = nextafterf(fabsf(expected), INFINITY) - fabsf(expected);
+        const float ulps = fabsf(got - expected) / ulp;
+        if (!(ulps <= 1.0f)) {
+          return failed(run.setting.describe() + ": adding gives " + valueText(got) +
+                        " at output " + std::to_string(c) + " frame " + std::to_string(i) +
+                        ", replacing plus what was there " + valueText(expected));
         }
-      }
-    }
-
-    if (inPlace) {
-      for (bool adding : {false, true}) {
-        Signal separate = adding ? in : Signal(layout.outputs, kFrames);
-        Signal io = in;
-        std::unique_ptr<Instance> a = subject.start();
-        std::unique_ptr<Instance> b = subject.start();
-        setting.apply(*a, layout);
-        setting.apply(*b, layout);
-        size_t pos = 0;
-        for (size_t n : splits) {
-          processRange(*a, in, separate, pos, n, adding);
-          processInPlace(*b, io, pos, n, adding);
-          pos += n;
-        }
-        d = firstDifference(separate, io);
-        if (d.found) {
-          return failed(setting.describe() + ", " + (adding ? "adding" : "replacing") +
-                        " in place: " + d.describe("output") + " where separate buffers give " +
-                        valueText(separate[d.channel][d.frame]));
-        }
+        worstUlps = std::max(worstUlps, ulps);
       }
     }
   }
-  std::string detail =
-      std::to_string(settingsRun) + " settings, 4096 frames: random splits equal one call";
-  detail += layout.replacing()
-                ? (worstUlps == 0 ? "; adding equals replacing plus what was there"
-                                  : "; adding within 1 ulp of replacing plus what was there")
-                : "; adding not compared (replacing not announced)";
-  detail += inPlace ? "; in place equals separate buffers"
-                    : "; in place not tried (" + std::to_string(layout.inputs) + " inputs, " +
-                          std::to_string(layout.outputs) + " outputs)";
-  return passed(detail);
+  return passed(std::to_string(splits.runs.size()) + " settings, 4096 frames in random splits: " +
+                (worstUlps == 0 ? "adding equals replacing plus what was there"
+                                : "adding within 1 ulp of replacing plus what was there"));
 }
 
-CheckResult checkSubnormals(const CheckContext& context) {
-  Subject subject;
-  CheckResult result;
-  if (!loadWithOutputs(context, &subject, &result)) return result;
+CheckResult checkInPlace(Subject& subject, Random& random) {
   const Layout& layout = subject.layout();
-  Random random(seedFor(context.seed, "subnormals"));
+  if (layout.inputs != layout.outputs) {
+    return skipped("in place needs as many inputs as outputs (" + std::to_string(layout.inputs) +
+                   " inputs, " + std::to_string(layout.outputs) + " outputs)");
+  }
+  const SplitRuns splits(layout, random);
+  for (const SplitRuns::Run& run : splits.runs) {
+    for (bool adding : {false, true}) {
+      Signal separate = adding ? splits.in : Signal(layout.outputs, kInvarianceFrames);
+      Signal io = splits.in;
+      std::unique_ptr<Instance> a = subject.start();
+      std::unique_ptr<Instance> b = subject.start();
+      run.setting.apply(*a, layout);
+      run.setting.apply(*b, layout);
+      size_t pos = 0;
+      for (size_t n : run.calls) {
+        processRange(*a, splits.in, separate, pos, n, adding);
+        processInPlace(*b, io, pos, n, adding);
+        pos += n;
+      }
+      const BadSample d = firstDifference(separate, io);
+      if (d.found) {
+        return failed(run.setting.describe() + ", " + (adding ? "adding" : "replacing") +
+                      " in place: " + d.describe("output") + " where separate buffers give " +
+                      valueText(separate[d.channel][d.frame]));
+      }
+    }
+  }
+  return passed(std::to_string(splits.runs.size()) +
+                " settings, 4096 frames in random splits, replacing and adding: in place "
+                "equals separate buffers");
+}
+
+CheckResult checkSubnormals(Subject& subject, Random& random) {
+  const Layout& layout = subject.layout();
   constexpr size_t kFrames = 2048;
 
   // Subnormal noise; tiny normal noise; a decay from 1e-30 through the subnormal range.
@@ -430,105 +437,162 @@ const HostState kHostStates[] = {
     {"exceptions unmasked", {0x1F80u & ~0x0680u, 0x037Fu & ~0x000Du, 0x00u}, true},
 };
 
-}  // namespace
+constexpr size_t kStateFrames = 1024;
+constexpr size_t kStateBlock = 256;
 
-CheckResult checkFloatingPointState(const CheckContext& context) {
-  Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
-  const Layout& layout = subject.layout();
-  Random random(seedFor(context.seed, "fpstate"));
-  constexpr size_t kFrames = 1024;
-  const Signal in = noise(layout.inputs, kFrames, 1.0f, random);
-  Signal harsh = noise(layout.inputs, kFrames, 1.0f, random);
-  const float inf = std::numeric_limits<float>::infinity();
-  for (int32_t c = 0; c < layout.inputs; ++c) {
-    for (size_t i = 0; i < kFrames; i += 3) harsh[c][i] = i % 2 ? inf : -1e30f;
+// Runs entries of the plug-in with the host in one of its states, each call on its own:
+// the state is set just before and the usual one put back just after.
+class HostStateCalls {
+ public:
+  HostStateCalls() : normal_(readFloatingPointState()) {}
+
+  // Runs `run` with the host in `host`'s state; answers what it changed, if anything.
+  // Processing must give the state back bit for bit; other entries may raise sticky flags
+  // (any C library call may) but must leave every control bit alone.
+  std::string call(const HostState& host, const char* entry, bool processing,
+                   const std::function<void()>& run) {
+    // The state as this processor holds it (64-bit x86 has no x87 part to set).
+    writeFloatingPointState(host.state);
+    const FloatingPointState given = readFloatingPointState();
+    run();
+    const FloatingPointState after = readFloatingPointState();
+    writeFloatingPointState(normal_);
+    ++calls;
+    FloatingPointState compared = after;
+    if (!processing) {
+      compared.mxcsr = (after.mxcsr & ~0x3Fu) | (given.mxcsr & 0x3Fu);
+      compared.x87Flags = given.x87Flags;
+    }
+    if (compared == given) return std::string();
+    return std::string(entry) + " with the host " + host.name + " (" + stateText(given) +
+           ") left " + stateText(after);
   }
-  const FloatingPointState normal = readFloatingPointState();
-  const std::vector<Setting> settings = settingsFor(layout, random, 1);
+
   int calls = 0;
 
-  for (const Setting& setting : settings) {
-    // The reference: the host in the usual state.
-    Signal expected(layout.outputs, kFrames);
-    {
-      std::unique_ptr<Instance> instance = subject.start();
-      setting.apply(*instance, layout);
-      for (size_t pos = 0; pos < kFrames; pos += 256) {
-        processRange(*instance, in, expected, pos, 256, false);
+ private:
+  const FloatingPointState normal_;
+};
+
+// The input: noise; for a host that traps, noise with Inf and -1e30 in every third frame.
+struct StateInputs {
+  Signal in;
+  Signal harsh;
+
+  StateInputs(const Layout& layout, Random& random)
+      : in(noise(layout.inputs, kStateFrames, 1.0f, random)),
+        harsh(noise(layout.inputs, kStateFrames, 1.0f, random)) {
+    for (int32_t c = 0; c < layout.inputs; ++c) {
+      for (size_t i = 0; i < kStateFrames; i += 3) {
+        harsh[c][i] = i % 2 ? std::numeric_limits<float>::infinity() : -1e30f;
       }
     }
+  }
+  const Signal& forHost(const HostState& host) const { return host.trapsInvalid ? harsh : in; }
+};
+
+// Replacing, block by block, with the host in its state; the first change of state found.
+std::string processUnder(HostStateCalls& calls, const HostState& host, Instance& instance,
+                         const Signal& in, Signal& out) {
+  std::string problem;
+  for (size_t pos = 0; pos < kStateFrames && problem.empty(); pos += kStateBlock) {
+    problem = calls.call(host, "processReplace", true,
+                         [&] { processRange(instance, in, out, pos, kStateBlock, false); });
+  }
+  return problem;
+}
+
+const char kHostStatesText[] =
+    "3 host states (round toward zero, round up with flush-to-zero, exceptions unmasked with "
+    "Inf and 1e30 input)";
+
+}  // namespace
+
+CheckResult checkStateRestored(Subject& subject, Random& random) {
+  const Layout& layout = subject.layout();
+  const StateInputs inputs(layout, random);
+  HostStateCalls calls;
+  for (const Setting& setting : settingsFor(layout, random, 1)) {
     for (const HostState& host : kHostStates) {
       std::unique_ptr<Instance> instance = subject.start();
       setting.apply(*instance, layout);
-      Signal out(layout.outputs, kFrames);
-      const Signal& input = host.trapsInvalid ? harsh : in;
-      // Runs one entry with the host in its state; answers what changed, if anything.
-      // Processing must give the state back bit for bit; other entries may raise sticky
-      // flags (any C library call may) but must leave every control bit alone.
-      // The state as this processor holds it (64-bit x86 has no x87 part to set).
-      writeFloatingPointState(host.state);
-      const FloatingPointState given = readFloatingPointState();
-      writeFloatingPointState(normal);
-      auto call = [&](const char* entry, bool processing, const std::function<void()>& run) {
-        writeFloatingPointState(given);
-        run();
-        const FloatingPointState after = readFloatingPointState();
-        writeFloatingPointState(normal);
-        ++calls;
-        FloatingPointState compared = after;
-        if (!processing) {
-          compared.mxcsr = (after.mxcsr & ~0x3Fu) | (given.mxcsr & 0x3Fu);
-          compared.x87Flags = given.x87Flags;
-        }
-        if (compared == given) return std::string();
-        return std::string(entry) + " with the host " + host.name + " (" + stateText(given) +
-               ") left " + stateText(after);
-      };
-      std::string problem;
-      for (size_t pos = 0; pos < kFrames && problem.empty(); pos += 256) {
-        problem = call("processReplace", true,
-                       [&] { processRange(*instance, input, out, pos, 256, false); });
-      }
-      if (!problem.empty()) return failed(setting.describe() + ": " + problem);
-      if (!host.trapsInvalid) {
-        const BadSample d = firstDifference(expected, out);
-        if (d.found) {
-          return failed(setting.describe() + ": with the host " + host.name + ", " +
-                        d.describe("output") + " instead of " +
-                        valueText(expected[d.channel][d.frame]));
-        }
-      }
-      Signal added = out;
-      problem =
-          call("processAdd", true, [&] { processRange(*instance, input, added, 0, 256, true); });
-      if (problem.empty() && layout.parameters > 0) {
-        problem = call("setParameter", false, [&] { (*instance)->setParameter(0, 0.25f); });
-      }
-      if (problem.empty() && layout.parameters > 0) {
-        problem = call("getParameter", false, [&] { (*instance)->getParameter(0); });
-      }
-      for (int32_t i = 0; i < layout.parameters && i < 64 && problem.empty(); ++i) {
-        problem = call("request 7", false, [&] { (*instance)->parameterDisplay(i); });
-      }
-      if (problem.empty() && layout.programs > 1) {
-        problem = call("request 2", false, [&] { (*instance)->setProgram(1); });
+      Signal out(layout.outputs, kStateFrames);
+      std::string problem = processUnder(calls, host, *instance, inputs.forHost(host), out);
+      if (problem.empty()) {
+        problem = calls.call(host, "processAdd", true, [&] {
+          processRange(*instance, inputs.forHost(host), out, 0, kStateBlock, true);
+        });
       }
       if (!problem.empty()) return failed(setting.describe() + ": " + problem);
     }
   }
-  return passed(std::to_string(calls) +
-                " calls under 3 host states (round toward zero, "
-                "round up with flush-to-zero, exceptions unmasked with Inf and 1e30 input): "
-                "processing gives the state back bit for bit and computes the same samples; "
-                "other entries leave every control bit");
+  return passed(std::to_string(calls.calls) + " process calls under " + kHostStatesText +
+                ": each gives the state back bit for bit");
 }
 
-#else
+CheckResult checkSamplesUnderHostStates(Subject& subject, Random& random) {
+  const Layout& layout = subject.layout();
+  const StateInputs inputs(layout, random);
+  HostStateCalls calls;
+  int compared = 0;
+  for (const Setting& setting : settingsFor(layout, random, 1)) {
+    // The reference: the host in the usual state.
+    Signal expected(layout.outputs, kStateFrames);
+    {
+      std::unique_ptr<Instance> instance = subject.start();
+      setting.apply(*instance, layout);
+      for (size_t pos = 0; pos < kStateFrames; pos += kStateBlock) {
+        processRange(*instance, inputs.in, expected, pos, kStateBlock, false);
+      }
+    }
+    for (const HostState& host : kHostStates) {
+      // A trapping host gets other input; that it survives is what matters there.
+      if (host.trapsInvalid) continue;
+      std::unique_ptr<Instance> instance = subject.start();
+      setting.apply(*instance, layout);
+      Signal out(layout.outputs, kStateFrames);
+      // Whether the state comes back is fpstate.restore's to say.
+      processUnder(calls, host, *instance, inputs.in, out);
+      ++compared;
+      const BadSample d = firstDifference(expected, out);
+      if (d.found) {
+        return failed(setting.describe() + ": with the host " + host.name + ", " +
+                      d.describe("output") + " instead of " +
+                      valueText(expected[d.channel][d.frame]));
+      }
+    }
+  }
+  return passed(std::to_string(compared) +
+                " runs of 1024 frames with the host rounding toward zero and rounding up with "
+                "flush-to-zero: the same samples as in the usual state");
+}
 
-CheckResult checkFloatingPointState(const CheckContext&) {
-  return skipped("no SSE or x87 state on this processor");
+CheckResult checkEntriesKeepControlBits(Subject& subject, Random& random) {
+  const Layout& layout = subject.layout();
+  HostStateCalls calls;
+  for (const Setting& setting : settingsFor(layout, random, 1)) {
+    for (const HostState& host : kHostStates) {
+      std::unique_ptr<Instance> instance = subject.start();
+      setting.apply(*instance, layout);
+      std::string problem;
+      if (layout.parameters > 0) {
+        problem =
+            calls.call(host, "setParameter", false, [&] { (*instance)->setParameter(0, 0.25f); });
+      }
+      if (problem.empty() && layout.parameters > 0) {
+        problem = calls.call(host, "getParameter", false, [&] { (*instance)->getParameter(0); });
+      }
+      for (int32_t i = 0; i < layout.parameters && i < 64 && problem.empty(); ++i) {
+        problem = calls.call(host, "request 7", false, [&] { (*instance)->parameterDisplay(i); });
+      }
+      if (problem.empty() && layout.programs > 1) {
+        problem = calls.call(host, "request 2", false, [&] { (*instance)->setProgram(1); });
+      }
+      if (!problem.empty()) return failed(setting.describe() + ": " + problem);
+    }
+  }
+  return passed(std::to_string(calls.calls) + " calls of setParameter, getParameter and " +
+                "requests 7 and 2 under " + kHostStatesText + ": every control bit left alone");
 }
 
 #endif

@@ -57,6 +57,7 @@ std::string descriptorProblem(const PluginDescriptor* d) {
 }
 
 bool Subject::load(const std::string& path, std::string* error) {
+  path_ = path;
   if (!library_.load(path, error)) return false;
   std::unique_ptr<Instance> first = create();
   if (!first) {

@@ -60,6 +60,7 @@ class Subject {
   // Loads the library, makes one instance and checks its descriptor. False with a reason.
   bool load(const std::string& path, std::string* error);
   const Layout& layout() const { return layout_; }
+  const std::string& path() const { return path_; }
   hostlib::PluginLibrary& library() { return library_; }
   // A fresh instance; null when `main` answers null.
   std::unique_ptr<Instance> create();
@@ -69,6 +70,7 @@ class Subject {
  private:
   hostlib::PluginLibrary library_;
   Layout layout_;
+  std::string path_;
 };
 
 // Checks a descriptor's fields against what a host relies on. Empty when sound.

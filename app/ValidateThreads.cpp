@@ -25,12 +25,8 @@ constexpr size_t kInstanceBlock = 256;
 
 }  // namespace
 
-CheckResult checkThreads(const CheckContext& context) {
-  Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
+CheckResult checkThreads(Subject& subject, Random& random) {
   const Layout& layout = subject.layout();
-  Random random(seedFor(context.seed, "threads"));
   std::unique_ptr<Instance> instance = subject.start();
   const Signal in = noise(layout.inputs, 8192, 1.0f, random);
   const uint32_t threadSeeds[] = {random.next(), random.next(), random.next()};
@@ -108,13 +104,8 @@ CheckResult checkThreads(const CheckContext& context) {
                 std::to_string(switches) + " times: no crash, output finite");
 }
 
-CheckResult checkInstances(const CheckContext& context) {
-  Subject subject;
-  std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
+CheckResult checkInstances(Subject& subject, Random& random) {
   const Layout& layout = subject.layout();
-  if (layout.outputs == 0) return skipped("the plug-in has no outputs");
-  Random random(seedFor(context.seed, "instances"));
   const Signal in = noise(layout.inputs, kInstanceFrames, 1.0f, random);
 
   // Every instance its own setting: a program, and for odd instances random values too.

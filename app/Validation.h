@@ -35,28 +35,52 @@ struct CheckContext {
   uint32_t seed = 0;
 };
 
+class Subject;
+class Random;
+
+// What a check needs of the plug-in beyond loading; without it the check is skipped with
+// the reason (bits of Check::needs).
+enum CheckNeed : uint32_t {
+  kNeedsOutputs = 1u << 0,
+  kNeedsParameters = 1u << 1,
+  kNeedsPrograms = 1u << 2,
+  kNeedsEditor = 1u << 3,
+};
+
+// A check: its name, what it needs, and its body. The runner loads the library for the
+// body (`subject`, with its layout read and its descriptor checked) and gives it a random
+// stream of its own, seeded from the run's seed and the check's name. A name "group.part"
+// makes the check one part of a group that --only selects by the group's name.
 struct Check {
   const char* name;
-  CheckResult (*run)(const CheckContext& context);
+  uint32_t needs;
+  CheckResult (*run)(Subject& subject, Random& random);
 };
 
 // Every check, in the order the report lists them.
 const std::vector<Check>& checks();
-const Check* findCheck(const std::string& name);
+// The check named `name`, or every part of the group `name`; empty when there is none.
+std::vector<const Check*> findChecks(const std::string& name);
+// Loads the plug-in, skips the check when the plug-in lacks what it needs, and runs it.
+CheckResult runCheck(const Check& check, const CheckContext& context);
 
-// The checks, by area (ValidateChecks.cpp, ValidateProcessing.cpp, ValidateThreads.cpp).
-CheckResult checkEntry(const CheckContext& context);
-CheckResult checkRequests(const CheckContext& context);
-CheckResult checkParameters(const CheckContext& context);
-CheckResult checkPrograms(const CheckContext& context);
-CheckResult checkGrid(const CheckContext& context);
-CheckResult checkRecovery(const CheckContext& context);
-CheckResult checkInvariance(const CheckContext& context);
-CheckResult checkSubnormals(const CheckContext& context);
-CheckResult checkFloatingPointState(const CheckContext& context);
-CheckResult checkThreads(const CheckContext& context);
-CheckResult checkInstances(const CheckContext& context);
-CheckResult checkReload(const CheckContext& context);
+// The bodies, by area (ValidateChecks.cpp, ValidateProcessing.cpp, ValidateThreads.cpp).
+CheckResult checkEntry(Subject& subject, Random& random);
+CheckResult checkRequests(Subject& subject, Random& random);
+CheckResult checkParameters(Subject& subject, Random& random);
+CheckResult checkPrograms(Subject& subject, Random& random);
+CheckResult checkGrid(Subject& subject, Random& random);
+CheckResult checkRecovery(Subject& subject, Random& random);
+CheckResult checkSplits(Subject& subject, Random& random);
+CheckResult checkAdding(Subject& subject, Random& random);
+CheckResult checkInPlace(Subject& subject, Random& random);
+CheckResult checkSubnormals(Subject& subject, Random& random);
+CheckResult checkStateRestored(Subject& subject, Random& random);
+CheckResult checkSamplesUnderHostStates(Subject& subject, Random& random);
+CheckResult checkEntriesKeepControlBits(Subject& subject, Random& random);
+CheckResult checkThreads(Subject& subject, Random& random);
+CheckResult checkInstances(Subject& subject, Random& random);
+CheckResult checkReload(Subject& subject, Random& random);
 
 }  // namespace validation
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ValidateSupport.h"
 #include "tests/e2e/AppTestSupport.h"
 
 #if defined(_WIN32)
@@ -64,15 +65,28 @@ std::string lineOf(const std::string& out, const std::string& check) {
 TEST(ValidateCommand, ASoundPluginPassesEveryCheck) {
   const apptest::RunResult run = apptest::runHost({"validate", kFaultyPlugin, "--seed", "5"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  const char* const checks[] = {"entry",   "requests", "parameters", "programs",
-                                "grid",    "recovery", "invariance", "subnormals",
-                                "fpstate", "threads",  "instances",  "reload"};
+  const char* const checks[] = {"entry",
+                                "requests",
+                                "parameters",
+                                "programs",
+                                "grid",
+                                "recovery",
+                                "invariance.split",
+                                "invariance.adding",
+                                "invariance.in-place",
+                                "subnormals",
+                                "fpstate.restore",
+                                "fpstate.samples",
+                                "fpstate.entries",
+                                "threads",
+                                "instances",
+                                "reload"};
   for (const char* check : checks) {
     EXPECT_EQ(lineOf(run.out, check).rfind("PASS", 0), 0u) << check << "\n" << run.out;
   }
   EXPECT_NE(run.out.find("validate " + std::string(kFaultyPlugin) + ", seed 5\n"),
             std::string::npos);
-  EXPECT_NE(run.out.find("12 passed, 0 failed, 0 skipped"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("16 passed, 0 failed, 0 skipped"), std::string::npos) << run.out;
   // It shows no hold period: recovery adapts to one block.
   EXPECT_NE(lineOf(run.out, "recovery").find("one block of 512 frames"), std::string::npos)
       << run.out;
@@ -118,19 +132,59 @@ INSTANTIATE_TEST_SUITE_P(
                   "block 3, program 0, noise +-1, replacing call 0: "
                   "output 0 frame 0 is nan"},
         FaultCase{"sticky-nan", "recovery", "beyond the 512-frame block"},
-        FaultCase{"split", "invariance", "split into"},
+        FaultCase{"split", "invariance.split", "split into"},
         FaultCase{"denormals", "subnormals", "subnormal noise, replacing: output 0 frame 0 is "},
-        FaultCase{"rounding", "fpstate", "processReplace with the host round up"},
+        FaultCase{"rounding", "fpstate.restore", "processReplace with the host round up"},
         FaultCase{"torn-update", "threads", "): output "},
         FaultCase{"shared-state", "instances", "where it alone gives"},
         FaultCase{"load-leak", "reload", "heap grew by"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) {
       std::string name = param.param.fault;
       for (char& ch : name) {
-        if (ch == '-') ch = '_';
+        if (ch == '-' || ch == '.') ch = '_';
       }
       return name;
     });
+
+// The runner gives a check the loaded plug-in, or skips it for what the plug-in lacks, and a
+// random stream that follows the check's name.
+uint32_t gFirstDrawn = 0;
+
+app::validation::CheckResult drawOnce(app::validation::Subject&, app::validation::Random& random) {
+  gFirstDrawn = random.next();
+  return app::validation::passed("drew");
+}
+
+TEST(ValidateRunner, SkipsWhatThePluginLacksAndSeedsEachCheckFromItsName) {
+  using namespace app::validation;
+  const CheckContext context{kFaultyPlugin, 5};
+  CheckResult result = runCheck(Check{"editor.probe", kNeedsEditor, drawOnce}, context);
+  EXPECT_EQ(result.verdict, Verdict::skip);
+  EXPECT_EQ(result.detail, "the plug-in has no editor");
+
+  ASSERT_EQ(runCheck(Check{"probe.a", kNeedsOutputs, drawOnce}, context).verdict, Verdict::pass);
+  const uint32_t a = gFirstDrawn;
+  EXPECT_EQ(a, Random(seedFor(5, "probe.a")).next());
+  runCheck(Check{"probe.b", 0, drawOnce}, context);
+  EXPECT_NE(gFirstDrawn, a);
+  runCheck(Check{"probe.a", 0, drawOnce}, CheckContext{kFaultyPlugin, 6});
+  EXPECT_NE(gFirstDrawn, a);
+
+  result = runCheck(Check{"probe.a", 0, drawOnce}, CheckContext{"no-such-plugin", 5});
+  EXPECT_EQ(result.verdict, Verdict::fail);
+  EXPECT_NE(result.detail.find("cannot load no-such-plugin"), std::string::npos) << result.detail;
+}
+
+TEST(ValidateRunner, AGroupNameSelectsEachOfItsParts) {
+  std::vector<std::string> names;
+  for (const app::validation::Check* c : app::validation::findChecks("invariance")) {
+    names.push_back(c->name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"invariance.split", "invariance.adding",
+                                             "invariance.in-place"}));
+  ASSERT_EQ(app::validation::findChecks("invariance.adding").size(), 1u);
+  EXPECT_TRUE(app::validation::findChecks("invar").empty());
+}
 
 TEST(ValidateCommand, WrongCommandLines) {
   apptest::RunResult run = apptest::runHost({"validate", kFaultyPlugin, "--only", "speed"});
