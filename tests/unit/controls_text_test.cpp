@@ -203,6 +203,7 @@ TEST(TextEntryBox, AlignmentAndFontIndexChooseTheBoxsLookAndAFontOutsideTheTable
 
 TEST(TextEntryBox, ReturnCommitsOnceWithTheTextAlreadyReplaced) {
   EntryFixture f;
+  headless::sendPaint(f.h.frameWindow());
   f.click();
   headless::typeInto(f.box(), "12.5");
   headless::pressReturn(f.box());
@@ -216,6 +217,8 @@ TEST(TextEntryBox, ReturnCommitsOnceWithTheTextAlreadyReplaced) {
   EXPECT_EQ(headless::liveFonts(), 0);
   EXPECT_EQ(headless::liveBrushes(), 0);
   EXPECT_TRUE(f.entry->needsRedraw());
+  // The frame's window repaints what the box covered.
+  EXPECT_EQ(f.h.frameWindow()->updateArea, (Rect{40, 50, 101, 65}));
   // The value is the listener's business.
   EXPECT_EQ(f.entry->getValue(), 0.0f);
 }

@@ -194,6 +194,10 @@ void destroyEditBox(WindowHandle handle) {
     return;
   }
   box->closing = true;
+  // What the box covered waits to be painted again, as when a child window goes.
+  if (window->parent != nullptr) {
+    headless::invalidate(window->parent, &window->bounds);
+  }
   // A box whose parent went first is already destroyed; only its memory is left.
   headless::destroyWindow(window);
   headless::boxes.erase(window);
