@@ -207,6 +207,17 @@ class Kernel {
     rampTableLength_ = holdLength_;
   }
 
+  // The frames of the period in progress when a chunk starts, which count counter - 1 down:
+  // run(frames, counter - 1) for as many as the chunk holds; answers how many.
+  template <class Run>
+  static int32_t finishPeriod(int32_t len, int32_t& counter, Run run) {
+    if (counter <= 1) return 0;
+    const int32_t frames = counter - 1 < len ? counter - 1 : len;
+    run(frames, counter - 1);
+    counter -= frames;
+    return frames;
+  }
+
   // The ramp's sources of a chunk (tabulated hold length): the rest of the period in
   // progress, then whole periods, then the start of the last. A whole period only loads its
   // capture: the previous one is the capture before, still in a register, and the fractions
@@ -214,12 +225,9 @@ class Kernel {
   void rampSources(const float* inL, const float* inR, int32_t len, double* srcL, double* srcR) {
     __m128 captures = savedCaptures();
     int32_t counter = state_.holdCounter;
-    int32_t n = 0;
-    if (counter > 1) {  // frames counting counter - 1 down
-      n = counter - 1 < len ? counter - 1 : len;
-      rampRun<true, true>(0, n, counter - 1, captures, srcL, srcR);
-      counter -= n;
-    }
+    int32_t n = finishPeriod(len, counter, [&](int32_t frames, int32_t c) {
+      rampRun<true, true>(0, frames, c, captures, srcL, srcR);
+    });
     if (len - n >= holdLength_) {
       float heldL = _mm_cvtss_f32(captures);
       float heldR = _mm_cvtss_f32(_mm_shuffle_ps(captures, captures, 1));
@@ -259,12 +267,8 @@ class Kernel {
   void holdPeriods(const float* inL, const float* inR, int32_t len, double* redL, double* redR) {
     __m128 captures = savedCaptures();
     int32_t counter = state_.holdCounter;
-    int32_t n = 0;
-    if (counter > 1) {  // frames counting counter - 1 down
-      n = counter - 1 < len ? counter - 1 : len;
-      holdRun(0, n, captures, redL, redR);
-      counter -= n;
-    }
+    int32_t n = finishPeriod(
+        len, counter, [&](int32_t frames, int32_t) { holdRun(0, frames, captures, redL, redR); });
     int32_t last = -1;  // the last capture's frame
     for (; len - n >= holdLength_; n += holdLength_) {
       const __m128d reduced = reducePair(pairOf(inL[n], inR[n]));
