@@ -115,15 +115,21 @@ void Frame::formatWindowClassName(void* module, char out[16]) {
 }
 
 bool Frame::enableFileDrop(bool on) {
-  if (!fileDropEnabled && !on) {
+  if (fileDropEnabled == on) {
     return true;
   }
   if (window == nullptr) {
     return false;
   }
-  // Dropped data needs a drop target registered for the window, which this build does
-  // not have yet: nothing is registered and drops reach the frame only through acceptDrop.
-  return false;
+  if (on) {
+    if (!backend::registerDropTarget(window, this)) {
+      return false;
+    }
+  } else {
+    backend::revokeDropTarget(window);
+  }
+  fileDropEnabled = on;
+  return true;
 }
 
 // ---- drawing ------------------------------------------------------------------------------
@@ -466,8 +472,17 @@ void Frame::windowPressed(DeviceContext dc, Point where) {
 }
 
 void Frame::windowDestroyed() {
+  // The window goes with its parent, before the frame: its drop target must be revoked
+  // while the window still exists, or the registration would keep the target forever.
+  enableFileDrop(false);
   isOpen = false;
   parentWindow = nullptr;
+}
+
+bool Frame::windowDropped(char** items, int32_t count, int32_t kind) {
+  Point where;
+  mouseLocation(where);
+  return acceptDrop(items, count, kind, where);
 }
 
 void* Frame::colorEditBox(DeviceContext editDc) {

@@ -79,8 +79,9 @@ class Frame : public View {
   // Null outside 0 .. viewCount - 1.
   /* 34 */ virtual View* viewAt(int32_t index);
 
-  // Without a window answers false; until file drops are supported, asking for them also
-  // answers false and registers nothing.
+  // Registers (on) or revokes the window's drop target. True when that worked, and at once
+  // when there is nothing to change; false without a window or when the window system
+  // refuses the registration.
   bool enableFileDrop(bool on);
   // Holds one reference on the bitmap (null allowed); marks nothing for redraw.
   void setBackground(Bitmap* bitmap);
@@ -139,6 +140,10 @@ class Frame : public View {
   void windowPainted(DeviceContext dc, const Rect& updateArea);
   void windowPressed(DeviceContext dc, Point where);
   void windowDestroyed();
+  // Data dropped on the window (kind 0: count paths; kind 1: one text block of count bytes),
+  // offered to the views with the pointer's position now, in frame coordinates. Answers
+  // whether a view took it.
+  bool windowDropped(char** items, int32_t count, int32_t kind);
   void* colorEditBox(DeviceContext editDc);
 
  private:

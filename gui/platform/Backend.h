@@ -171,6 +171,14 @@ void showCursor(CursorHandle cursor);
 void initializeOle();
 void uninitializeOle();
 
+// ---- dropped data -------------------------------------------------------------------------
+
+// Makes the window take files and text dragged onto it from other programs: each drop is
+// handed to the frame's windowDropped while the registration lasts. False, with nothing
+// registered, when the window system refuses.
+bool registerDropTarget(WindowHandle window, Frame* frame);
+void revokeDropTarget(WindowHandle window);
+
 // ---- time ---------------------------------------------------------------------------------
 
 // Milliseconds since an arbitrary start, wrapping around after 2^32.

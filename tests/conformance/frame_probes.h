@@ -40,8 +40,11 @@ class ProbeView : public View {
   void onMouseDown(Canvas* canvas, Point& where) override {
     log("press" + text(where) + (canvas != nullptr ? "" : " no canvas") + focusText());
   }
-  bool acceptDrop(char**, int32_t count, int32_t kind, const Point& where) override {
+  bool acceptDrop(char** items, int32_t count, int32_t kind, const Point& where) override {
     log("drop" + text(where) + " " + std::to_string(count) + "/" + std::to_string(kind));
+    // Copies, as a view must make: the items live only for the call.
+    dropped.clear();
+    for (int32_t i = 0; i < (kind == 0 ? count : 1); ++i) dropped.emplace_back(items[i]);
     return takesDrops;
   }
   bool onMouseWheel(Canvas* canvas, const Point& where, float distance) override {
@@ -67,6 +70,8 @@ class ProbeView : public View {
   const std::string& name() const { return name_; }
 
   bool takesDrops = false;
+  // The paths, or the text, of the last drop offered.
+  std::vector<std::string> dropped;
   // When set, the view's own hit test answers for hitArea instead of its size.
   bool narrowHits = false;
   Rect hitArea{0, 0, 0, 0};

@@ -60,6 +60,11 @@ class FrameWindowDriver {
   virtual int32_t shownCursorShape() = 0;
   virtual void showCursorShape(int32_t shape) = 0;
 
+  // Data dropped on the frame's window from another program while the pointer is at screen
+  // (kind 0: count paths; kind 1: items[0] a text block of count bytes). Answers whether
+  // a view took it; false also when the window takes no drops.
+  virtual bool drop(Frame* frame, Point screen, char** items, int32_t count, int32_t kind) = 0;
+
   // Asks the frame's window for the colours of an edit box that is its child.
   virtual EditBoxAnswer askEditBoxColours(Frame* frame) = 0;
 };

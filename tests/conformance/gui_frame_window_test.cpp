@@ -204,6 +204,42 @@ TEST_F(FrameWindow, TheCursorFoundFirstIsShownAgainWhenTheFrameGoes) {
   EXPECT_EQ(driver.shownCursorShape(), kCursorSizeAll);
 }
 
+TEST_F(FrameWindow, DropsReachTheViewsUnderThePointerInFrameCoordinates) {
+  EXPECT_TRUE(frame->isFileDropEnabled());
+  const Point origin = driver.screenOrigin(parent);
+  const auto screen = [&](int32_t x, int32_t y) { return Point{origin.x + x, origin.y + y}; };
+  char text[] = "hello";
+  char* block[] = {text};
+  char first[] = "C:\\one.wav";
+  char second[] = "C:\\two.wav";
+  char* files[] = {first, second};
+
+  // A text block: its size, not the text's length, comes as the count.
+  right->takesDrops = true;
+  EXPECT_TRUE(driver.drop(frame.get(), screen(120, 130), block, 8, 1));
+  EXPECT_EQ(log.take(), (Calls{"right.drop(120,130) 8/1"}));
+  EXPECT_EQ(right->dropped, (std::vector<std::string>{"hello"}));
+  // Files in the drop's order; no view takes them.
+  EXPECT_FALSE(driver.drop(frame.get(), screen(20, 20), files, 2, 0));
+  EXPECT_EQ(log.take(), (Calls{"left.drop(20,20) 2/0"}));
+  EXPECT_EQ(left->dropped, (std::vector<std::string>{"C:\\one.wav", "C:\\two.wav"}));
+  // Nothing reaches a view while a text entry is open or a popup is modal.
+  frame->setFocusView(right);
+  log.take();
+  EXPECT_FALSE(driver.drop(frame.get(), screen(120, 130), block, 8, 1));
+  EXPECT_EQ(log.take(), Calls{});
+  frame->setFocusView(nullptr);
+  frame->setModalView(right);
+  log.take();
+  EXPECT_FALSE(driver.drop(frame.get(), screen(120, 130), block, 8, 1));
+  EXPECT_EQ(log.take(), Calls{});
+  frame->setModalView(nullptr);
+  // A frame whose window goes with its parent stops taking drops.
+  driver.destroyParent(parent);
+  parent = nullptr;
+  EXPECT_FALSE(frame->isFileDropEnabled());
+}
+
 // A focus view with an edit box open.
 class EntryProbe : public ProbeView, public EditBoxColoring {
  public:

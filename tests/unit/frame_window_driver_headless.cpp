@@ -67,6 +67,13 @@ class HeadlessDriver : public FrameWindowDriver {
   }
   void showCursorShape(int32_t shape) override { headless::showCursorShape(shape); }
 
+  bool drop(Frame* frame, Point screen, char** items, int32_t count, int32_t kind) override {
+    headless::setPointerPosition(screen);
+    bool taken = false;
+    headless::sendDrop(virtualOf(frame->getWindow()), items, count, kind, &taken);
+    return taken;
+  }
+
   EditBoxAnswer askEditBoxColours(Frame* frame) override {
     // The edit box's device context: what the window procedure would be handed.
     headless::Surface box(20, 10);

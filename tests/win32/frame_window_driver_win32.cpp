@@ -1,12 +1,15 @@
 // The frame-window suite's driver on USER and GDI under Wine: real host windows, messages
 // sent to the frame's window procedure, the real pointer and cursor, and pixels read back.
+#include <string.h>
 #include <windows.h>
 
 #include <vector>
 
 #include "gui/Canvas.h"
+#include "gui/platform/win32/FileDropTarget.h"
 #include "gui/platform/win32/Win32.h"
 #include "tests/conformance/frame_window_driver.h"
+#include "tests/win32/test_data_object.h"
 #include "tests/win32/test_windows.h"
 
 namespace {
@@ -129,6 +132,23 @@ class Win32Driver : public FrameWindowDriver {
   }
   void showCursorShape(int32_t shape) override {
     SetCursor(shape == 0 ? LoadCursorA(nullptr, IDC_ARROW) : shapeCursor(shape));
+  }
+
+  bool drop(Frame* frame, Point screen, char** items, int32_t count, int32_t kind) override {
+    if (!frame->isFileDropEnabled()) return false;
+    SetCursorPos(screen.x, screen.y);
+    TestDataObject data;
+    if (kind == 1) {
+      data.setText(std::string(items[0], strlen(items[0]) + 1), SIZE_T(count));
+    } else {
+      data.setFiles(std::vector<std::string>(items, items + count));
+    }
+    // What OLE does with the target registered for the window under the pointer.
+    FileDropTarget target(frame);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    target.DragEnter(&data, 0, POINTL{screen.x, screen.y}, &effect);
+    target.Drop(&data, 0, POINTL{screen.x, screen.y}, &effect);
+    return effect != DROPEFFECT_NONE;
   }
 
   EditBoxAnswer askEditBoxColours(Frame* frame) override {

@@ -25,7 +25,8 @@
 // - the edit box model: a child window of class "EDIT" with its text, selection and font,
 //   a keyboard focus that moves, typing, Return and focus loss that tests inject, and a
 //   paint that asks the frame for its colours as the window system does;
-// Does not implement (later work): drop injection.
+// - drop targets: a window registered for drops takes data that tests and the host send
+//   with sendDrop, as OLE hands a drop to the registered target.
 #pragma once
 
 #include <stdint.h>
@@ -83,7 +84,7 @@ struct VirtualWindow;
 
 // What the window system tells a window's procedure.
 struct WindowEvent {
-  enum Kind { paint, buttonDown, destroy, colorEdit };
+  enum Kind { paint, buttonDown, destroy, colorEdit, drop };
   Kind kind;
   Point where;        // buttonDown: the press in client coordinates
   MouseState button;  // buttonDown: kMouseLeft, kMouseMiddle or kMouseRight
@@ -91,6 +92,12 @@ struct WindowEvent {
   // procedure puts the brush to paint with (or null for the default) into *brush.
   DeviceContext editDc = nullptr;
   void** brush = nullptr;
+  // drop: what was dropped (as the frame's acceptDrop takes it) and where to say whether
+  // a view took it.
+  char** items = nullptr;
+  int32_t count = 0;
+  int32_t dropKind = 0;
+  bool* taken = nullptr;
 };
 using WindowProcedure = void (*)(VirtualWindow* window, const WindowEvent& event);
 
@@ -119,6 +126,8 @@ struct VirtualWindow {
   // nothing does. Several invalidations add up to the rectangle holding them all.
   Rect updateArea{0, 0, 0, 0};
   bool destroyed = false;
+  // A drop target is registered: drops sent to the window reach its procedure.
+  bool acceptsDrops = false;
 };
 
 inline WindowHandle windowHandle(VirtualWindow* window) { return window; }
@@ -139,6 +148,11 @@ void sendButtonDown(VirtualWindow* window, Point where, MouseState button);
 // destroyed window gets no more events; its memory stays with whoever made it.
 void destroyWindow(VirtualWindow* window);
 bool isClassRegistered(const std::string& name);
+// Data dropped on the window from another program, the pointer being where it is now:
+// kind 0, count file paths; kind 1, items[0] a text block of count bytes. False when the
+// window has no drop target; taken then says whether a view took the data.
+bool sendDrop(VirtualWindow* window, char** items, int32_t count, int32_t kind,
+              bool* taken = nullptr);
 
 // The cursor shown: 0 the arrow (what a window shows to begin with), 1 to 6 the frame's
 // cursor shapes, -1 none.

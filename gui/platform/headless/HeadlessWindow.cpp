@@ -99,6 +99,12 @@ void frameWindowProcedure(VirtualWindow* window, const WindowEvent& event) {
         *event.brush = frame->colorEditBox(event.editDc);
       }
       return;
+    case WindowEvent::drop: {
+      const bool taken =
+          frame != nullptr && frame->windowDropped(event.items, event.count, event.dropKind);
+      if (event.taken != nullptr) *event.taken = taken;
+      return;
+    }
   }
 }
 
@@ -167,6 +173,21 @@ void destroyWindow(VirtualWindow* window) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     window->parent = nullptr;
   }
+}
+
+bool sendDrop(VirtualWindow* window, char** items, int32_t count, int32_t kind, bool* taken) {
+  if (taken != nullptr) *taken = false;
+  if (window == nullptr || window->destroyed || !window->acceptsDrops ||
+      window->procedure == nullptr) {
+    return false;
+  }
+  WindowEvent event{WindowEvent::drop, Point{0, 0}, 0};
+  event.items = items;
+  event.count = count;
+  event.dropKind = kind;
+  event.taken = taken;
+  window->procedure(window, event);
+  return true;
 }
 
 bool isClassRegistered(const std::string& name) {
@@ -298,6 +319,22 @@ void showCursor(CursorHandle cursor) {
     if (cursor == &headless::cursorIdentities[i]) shape = i;
   }
   headless::shownCursor.store(shape);
+}
+
+bool registerDropTarget(WindowHandle handle, Frame*) {
+  VirtualWindow* window = headless::virtualWindow(handle);
+  // As OLE: one target per window, and none for a window that is gone.
+  if (window == nullptr || window->destroyed || window->acceptsDrops) {
+    return false;
+  }
+  window->acceptsDrops = true;
+  return true;
+}
+
+void revokeDropTarget(WindowHandle handle) {
+  if (VirtualWindow* window = headless::virtualWindow(handle)) {
+    window->acceptsDrops = false;
+  }
 }
 
 void initializeOle() { ++headless::oleDepth; }

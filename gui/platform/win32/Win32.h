@@ -16,10 +16,11 @@
 //   brush) registered with the module's handle, the child window "Window", its procedure,
 //   GetDC for drawing outside WM_PAINT, one pending WM_PAINT through PeekMessageA and
 //   DispatchMessageA, the edit box's colours for WM_CTLCOLOREDIT; GetCursor, LoadCursorA and
-//   SetCursor; OleInitialize and OleUninitialize; GetTickCount and Sleep.
+//   SetCursor; OleInitialize and OleUninitialize; GetTickCount and Sleep;
 // - the text entry's edit box: an "EDIT" child subclassed with one module-wide previous
-//   procedure, its font from CreateFontIndirectA, GetWindowTextA, GetDoubleClickTime.
-// Does not implement (later work): the OLE drop target.
+//   procedure, its font from CreateFontIndirectA, GetWindowTextA, GetDoubleClickTime;
+// - the OLE drop target (FileDropTarget.h): RegisterDragDrop and RevokeDragDrop, CF_TEXT
+//   and CF_HDROP through DragQueryFileA, shell shortcuts resolved with the shell link object.
 //
 // Only files in this folder include <windows.h>; the rest of the toolkit sees DeviceContext
 // and WindowHandle as opaque pointers.
