@@ -28,4 +28,9 @@ else()
     SOURCES win32/gui_win32_test.cpp ${gui_program_module}
     LIBRARIES brakkel_gui)
   brakkel_attach_resources(gui_win32_test)
+
+  brakkel_add_test(gui_drop_test
+    SOURCES win32/gui_drop_test.cpp win32/frame_window_driver_win32.cpp ${gui_program_module}
+    LIBRARIES brakkel_gui)
+  brakkel_attach_resources(gui_drop_test)
 endif()

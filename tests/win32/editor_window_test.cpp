@@ -48,8 +48,8 @@ TEST_F(FrameWindow, HasTheStylesAndTheGlobalClassOfTheModule) {
   EXPECT_EQ(info.hbrBackground, GetSysColorBrush(COLOR_BTNFACE));
   EXPECT_EQ(info.cbClsExtra, 0);
   EXPECT_EQ(info.cbWndExtra, 0);
-  // No drop target yet: asking for drops answers false.
-  EXPECT_FALSE(frame->isFileDropEnabled());
+  // The window takes drops from the start.
+  EXPECT_TRUE(frame->isFileDropEnabled());
 }
 
 TEST_F(FrameWindow, OnlyPressesReachTheFrameAndARealClickDoes) {

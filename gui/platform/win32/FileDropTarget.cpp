@@ -93,16 +93,16 @@ ULONG STDMETHODCALLTYPE FileDropTarget::Release() {
   return ULONG(refCount);
 }
 
-HRESULT STDMETHODCALLTYPE FileDropTarget::DragEnter(IDataObject* data, DWORD keyState,
-                                                    POINTL point, DWORD* effect) {
+HRESULT STDMETHODCALLTYPE FileDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL point,
+                                                    DWORD* effect) {
   acceptsData = data != nullptr && (offers(data, CF_TEXT) || offers(data, CF_HDROP));
   return DragOver(keyState, point, effect);
 }
 
 HRESULT STDMETHODCALLTYPE FileDropTarget::DragOver(DWORD keyState, POINTL, DWORD* effect) {
-  lastEffect = !acceptsData                 ? DROPEFFECT_NONE
+  lastEffect = !acceptsData                   ? DROPEFFECT_NONE
                : (keyState & MK_CONTROL) != 0 ? DROPEFFECT_COPY
-                                            : DROPEFFECT_MOVE;
+                                              : DROPEFFECT_MOVE;
   if (effect != nullptr) {
     *effect = lastEffect;
   }
@@ -178,6 +178,9 @@ bool FileDropTarget::dropFiles(STGMEDIUM& medium) {
     path[kPathCapacity - 1] = '\0';
     paths.push_back(std::move(path));
   }
+  if (paths.empty()) {
+    return false;
+  }
   std::vector<char*> items;
   items.reserve(paths.size());
   for (const auto& path : paths) {
@@ -196,8 +199,7 @@ bool FileDropTarget::resolveShortcut(const char* path, char* out, int32_t outCap
     return false;
   }
   IPersistFile* file = nullptr;
-  HRESULT result =
-      link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  HRESULT result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
   if (SUCCEEDED(result)) {
     WCHAR wide[2048];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, 2048) == 0) {
@@ -213,11 +215,16 @@ bool FileDropTarget::resolveShortcut(const char* path, char* out, int32_t outCap
       std::unique_ptr<char[]> target(new (std::nothrow) char[size_t(outCapacity)]);
       WIN32_FIND_DATAA found{};
       result = target == nullptr ? E_OUTOFMEMORY
-                                 : link->GetPath(target.get(), outCapacity, &found,
-                                                 SLGP_SHORTPATH);
+                                 : link->GetPath(target.get(), outCapacity, &found, SLGP_SHORTPATH);
+      // A shortcut whose target is gone passes under its own name: a path to nothing
+      // would tell a view less than the shortcut does.
       if (result == S_OK) {
         target[outCapacity - 1] = '\0';
-        lstrcpynA(out, target.get(), outCapacity);
+        if (GetFileAttributesA(target.get()) != INVALID_FILE_ATTRIBUTES) {
+          lstrcpynA(out, target.get(), outCapacity);
+        } else {
+          result = E_FAIL;
+        }
       } else if (SUCCEEDED(result)) {
         result = E_FAIL;  // S_FALSE: no path to give
       }
