@@ -52,6 +52,8 @@ if(CMAKE_CROSSCOMPILING)
       ${controls_program_module}
     LIBRARIES brakkel_editor)
   brakkel_attach_resources(controls_win32_test)
+  # Colours read back from the screen of the shared X display: alone.
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}controls_win32_test PROPERTIES RUN_SERIAL TRUE)
 endif()
 brakkel_add_plugin(controls_test_plugin OUTPUT_NAME controls-test-plugin
   SOURCES plugin/ControlsTestEffect.cpp

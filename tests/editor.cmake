@@ -20,6 +20,10 @@ brakkel_add_test(gui_frame_window_test
   SOURCES conformance/gui_frame_window_test.cpp ${frame_window_driver} ${editor_program_module}
   LIBRARIES brakkel_gui)
 brakkel_attach_resources(gui_frame_window_test)
+if(CMAKE_CROSSCOMPILING)
+  # Real windows, the pointer and the screen of the shared X display: alone.
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}gui_frame_window_test PROPERTIES RUN_SERIAL TRUE)
+endif()
 
 if(NOT CMAKE_CROSSCOMPILING)
   brakkel_add_test(editor_frame_editor_test
@@ -46,6 +50,7 @@ else()
     LIBRARIES brakkel_editor brakkel_hostlib
     DEPENDS frame_test_plugin)
   brakkel_attach_resources(editor_window_test)
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}editor_window_test PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # The editor's value texts and typed values, also under a comma-decimal locale: natively

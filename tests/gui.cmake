@@ -33,4 +33,6 @@ else()
     SOURCES win32/gui_drop_test.cpp win32/frame_window_driver_win32.cpp ${gui_program_module}
     LIBRARIES brakkel_gui)
   brakkel_attach_resources(gui_drop_test)
+  # It moves the pointer of the shared X display, which other windows' tests read.
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}gui_drop_test PROPERTIES RUN_SERIAL TRUE)
 endif()
