@@ -11,3 +11,9 @@ inline int32_t truncateToInt32(double v) {
   if (v <= -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
+
+// a + b held to the int32 range, for coordinates that come from saturated conversions.
+inline int32_t addSaturated(int64_t a, int64_t b) {
+  const int64_t sum = a + b;
+  return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}

@@ -4,17 +4,7 @@
 
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
-#include "gui/Frame.h"
 #include "host/Numeric.h"
-
-namespace {
-
-// pix is saturated, so sums with it are made wide and held to the int32 range.
-int32_t add(int64_t a, int64_t b) {
-  return int32_t(std::min<int64_t>(INT32_MAX, std::max<int64_t>(INT32_MIN, a + b)));
-}
-
-}  // namespace
 
 int32_t faderPixels(int32_t travel, float share) {
   return truncateToInt32(double(travel) * double(share));
@@ -25,15 +15,15 @@ Rect faderHandleRect(bool horizontal, Point origin, int32_t pix, int32_t handleW
   Rect r;
   if (horizontal) {
     r.top = origin.y;
-    r.bottom = add(r.top, handleHeight);
-    r.left = std::max(add(pix, origin.x), minBound);
-    r.right = add(r.left, handleWidth);
+    r.bottom = addSaturated(r.top, handleHeight);
+    r.left = std::max(addSaturated(pix, origin.x), minBound);
+    r.right = addSaturated(r.left, handleWidth);
     if (r.right > maxBound) r.right = maxBound;
   } else {
     r.left = origin.x;
-    r.right = add(r.left, handleWidth);
-    r.top = std::max(add(pix, origin.y), minBound);
-    r.bottom = add(r.top, handleHeight);
+    r.right = addSaturated(r.left, handleWidth);
+    r.top = std::max(addSaturated(pix, origin.y), minBound);
+    r.bottom = addSaturated(r.top, handleHeight);
     if (r.bottom > maxBound) r.bottom = maxBound;
   }
   return r;
@@ -51,12 +41,12 @@ Fader::Fader(const Rect& bounds, ValueListener* valueListener, int32_t controlTa
       offscreen(nullptr),
       handleWidth(handle != nullptr ? handle->width() : 1),
       handleHeight(handle != nullptr ? handle->height() : 1),
-      travel(add(lastPosition, -int64_t(firstPosition))),
+      travel(addSaturated(lastPosition, -int64_t(firstPosition))),
       style(styleBits),
       minBound(0),
       maxBound(0),
-      startOffset(add(firstPosition,
-                      -int64_t((styleBits & styleHorizontal) != 0 ? bounds.left : bounds.top))),
+      startOffset(addSaturated(
+          firstPosition, -int64_t((styleBits & styleHorizontal) != 0 ? bounds.left : bounds.top))),
       width(bounds.width()),
       height(bounds.height()),
       fineFactor(10.0f),
@@ -79,8 +69,9 @@ bool Fader::getJumpToClick() const { return jumpToClick; }
 
 void Fader::setHandleOrigin(const Point& origin) {
   handleOrigin = origin;
-  minBound = add(isHorizontal() ? origin.x : origin.y, startOffset);
-  maxBound = add(add(minBound, travel), isHorizontal() ? handleWidth : handleHeight);
+  minBound = addSaturated(isHorizontal() ? origin.x : origin.y, startOffset);
+  maxBound =
+      addSaturated(addSaturated(minBound, travel), isHorizontal() ? handleWidth : handleHeight);
 }
 
 void Fader::setHandleBitmap(Bitmap* bitmap) {

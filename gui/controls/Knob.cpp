@@ -94,11 +94,6 @@ int32_t insetFor(const Bitmap* bitmap) {
   return truncateToInt32(double(bitmap->width()) * 0.5 + 2.5);
 }
 
-// Held to the int32 range: coordinates come from saturated conversions.
-int32_t addSaturated(int64_t a, int64_t b) {
-  return int32_t(std::min<int64_t>(INT32_MAX, std::max<int64_t>(INT32_MIN, a + b)));
-}
-
 void drawBitmap(Bitmap* bitmap, Canvas* canvas, const Rect& r, const Point& source,
                 bool transparent) {
   if (transparent) {

@@ -9,6 +9,7 @@
 #include "gui/platform/Backend.h"
 #include "gui/platform/headless/Headless.h"
 #include "gui/platform/headless/HeadlessText.h"
+#include "host/Numeric.h"
 
 namespace headless {
 
@@ -372,10 +373,7 @@ void copyBlock(DeviceContext destination, Point to, DeviceContext source, Point 
     return;
   }
   ++d->blockCopiesIn;
-  const auto end = [](int32_t a, int32_t b) {
-    return int32_t(std::min<int64_t>(INT32_MAX, std::max<int64_t>(INT32_MIN, int64_t(a) + b)));
-  };
-  d->lastBlockCopy = Rect{to.x, to.y, end(to.x, w), end(to.y, h)};
+  d->lastBlockCopy = Rect{to.x, to.y, addSaturated(to.x, w), addSaturated(to.y, h)};
   Block b;
   if (!clipBlock(to, from, w, h, d->width(), d->height(), s->width(), s->height(), &b)) {
     return;
