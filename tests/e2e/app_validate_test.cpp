@@ -105,8 +105,11 @@ class ValidateFaults : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(ValidateFaults, FailTheCheckMeantToFindThem) {
   const FaultCase& c = GetParam();
   const ScopedFault fault(c.fault);
+  // The hang is waited for 5 s; the other faults get time for a sanitizer's slow run on a
+  // loaded machine.
+  const char* timeout = std::string(c.fault) == "hang" ? "5" : "120";
   const apptest::RunResult run = apptest::runHost(
-      {"validate", kFaultyPlugin, "--seed", "5", "--only", c.check, "--timeout", "5"});
+      {"validate", kFaultyPlugin, "--seed", "5", "--only", c.check, "--timeout", timeout});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   const std::string line = lineOf(run.out, c.check);
   EXPECT_EQ(line.rfind("FAIL", 0), 0u) << run.out;
