@@ -225,6 +225,20 @@ TEST_F(FaderDrag, OriginsAgreeBetweenDrawingAndDragging) {
   }
 }
 
+TEST_F(FaderDrag, NoTravelGivesAnEndInsteadOfNaN) {
+  // First and last position alike; no handle bitmap, so a 1 by 1 handle and base 44.
+  auto* f = h.add(new Fader(Rect{10, 45, 36, 192}, &h, 6, 45, 45, nullptr, nullptr, Point{0, 0},
+                            styleOriginBottom));
+  const struct {
+    int32_t y;
+    float value;
+  } presses[] = {{100, 0.0f}, {40, 1.0f}, {44, 1.0f}};
+  for (const auto& p : presses) {
+    drag({{Point{20, p.y}, L}}, f);
+    EXPECT_EQ(f->getValue(), p.value) << p.y;
+  }
+}
+
 TEST(Fader, ReachesTheWindowInOneBlockCopyPerUpdate) {
   control_test::Harness w(true);
   Bitmap* handle = new Bitmap(kBitmapFaderHandle);
