@@ -67,8 +67,6 @@ bool FrameEditor::onWheel(float distance) {
   return frame->onMouseWheel(nullptr, Point{0, 0}, distance);
 }
 
-void FrameEditor::setParameter(int32_t, float) { postUpdate(); }
-
 void FrameEditor::redrawAll(EditorRect*) {
   if (frame != nullptr) {
     frame->redraw(nullptr);

@@ -40,8 +40,6 @@ class FrameEditor : public EditorBase, public FrameOwner {
   // The frame's wheel routing (the view under the pointer); false while closed.
   bool onWheel(float distance) override;
 
-  // A parameter changed, from any thread: marks an update; drawing waits for idle.
-  virtual void setParameter(int32_t index, float value);
   // The whole frame, drawn now; area is not used.
   virtual void redrawAll(EditorRect* area);
   // Lets the editor and the host breathe during a control's drag loop, at most once every

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "host/EditorBase.h"
+#include "editor/ReductionEditor.h"
 #include "effect/FloatingPointGuard.h"
 #include "host/DecimalText.h"
 #include "host/Numeric.h"
@@ -76,16 +76,26 @@ ReductionEffect::ReductionEffect(HostCallback callback)
       programValues[p][i].store(kBuiltInPrograms[p].values[i], kRelaxed);
     }
   }
+  // The editor registers itself as this effect's editor; the effect owns it from here on.
+  // Without it (no memory) the effect still works, only without a panel.
+  new (std::nothrow) ReductionEditor(this);
   setProgram(0);
   deactivate();
 }
 
-ReductionEffect::~ReductionEffect() = default;
+// The editor goes first, while the effect is whole: an entry still open for typing commits
+// its value on the way out, and that reaches this effect's own setParameter.
+ReductionEffect::~ReductionEffect() {
+  delete editor;
+  editor = nullptr;
+}
 
 void ReductionEffect::setParameter(int32_t index, float value) {
   if (isParameter(index)) {
     programValues[currentProgram.load(kRelaxed)][index].store(value, kRelaxed);
   }
+  // Any thread; the editor decides what it may do on this one.
+  if (editor != nullptr) editor->setParameter(index, value);
 }
 
 float ReductionEffect::getParameter(int32_t index) {

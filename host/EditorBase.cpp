@@ -31,3 +31,5 @@ int32_t EditorBase::onKeyUp(KeyRecord*) { return -1; }
 int32_t EditorBase::setKnobMode(int32_t) { return 0; }
 
 bool EditorBase::onWheel(float) { return false; }
+
+void EditorBase::setParameter(int32_t, float) { postUpdate(); }

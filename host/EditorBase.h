@@ -38,6 +38,11 @@ class EditorBase {
   virtual int32_t setKnobMode(int32_t mode);
   // Mouse-wheel motion handed on by the effect.
   virtual bool onWheel(float distance);
+  // Every parameter change of the effect, from any source and on whatever thread made it
+  // (host automation: the audio thread). The base marks an update; an editor that shows
+  // parameters moves its controls, and must not touch them from a thread that is not
+  // its own.
+  virtual void setParameter(int32_t index, float value);
 
   EffectBase* effect;
   void* parentWindow = nullptr;

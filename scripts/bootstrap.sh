@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-pil python3-matplotlib chromium
+  locales
   lv2-dev lilv-utils sordi
 )
 

@@ -70,3 +70,27 @@ if(NOT CMAKE_CROSSCOMPILING)
   target_compile_definitions(editor_texts_test PRIVATE
     BRAKKEL_LOCALE_DIR="${comma_locale_dir}")
 endif()
+
+# The effect's editor, opened through the effect in a virtual window: layout, mapping both
+# ways, typed values, threads, hostile values, and its golden images.
+if(NOT CMAKE_CROSSCOMPILING)
+  brakkel_add_test(editor_reduction_test
+    SOURCES unit/editor_reduction_test.cpp
+    LIBRARIES brakkel_effect)
+  brakkel_attach_resources(editor_reduction_test)
+  target_compile_definitions(editor_reduction_test PRIVATE
+    BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/editor_expected"
+    BRAKKEL_LOCALE_DIR="${comma_locale_dir}")
+  add_dependencies(editor_reduction_test comma_locale)
+endif()
+
+# The product DLL's editor in real windows under Wine.
+if(CMAKE_CROSSCOMPILING)
+  brakkel_add_test(editor_product_test
+    SOURCES win32/editor_product_test.cpp win32/frame_window_driver_win32.cpp
+      ${editor_program_module}
+    LIBRARIES brakkel_editor brakkel_hostlib
+    DEPENDS brakkel_plugin)
+  target_compile_definitions(editor_product_test PRIVATE
+    BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/editor_expected")
+endif()

@@ -41,7 +41,7 @@ TEST_F(ProductPluginTest, DescriptorBytes) {
   EXPECT_EQ(at(24), 5);
   EXPECT_EQ(at(28), 2);
   EXPECT_EQ(at(32), 2);
-  EXPECT_EQ(at(36), 24);
+  EXPECT_EQ(at(36), 25);  // editor, bit 3, replacing
   EXPECT_EQ(at(72), 0x51583432);  // 'QX42'
   EXPECT_EQ(at(76), 1);
   for (size_t offset = 40; offset <= 56; offset += 4) EXPECT_EQ(at(offset), 0);
@@ -53,7 +53,7 @@ TEST_F(ProductPluginTest, DescriptorBytes) {
   EXPECT_EQ(d->parameterCount, 5);
   EXPECT_EQ(d->inputCount, 2);
   EXPECT_EQ(d->outputCount, 2);
-  EXPECT_EQ(d->flags, 24);
+  EXPECT_EQ(d->flags, 25);
   EXPECT_EQ(d->uniqueId, 0x51583432);
 #endif
 }

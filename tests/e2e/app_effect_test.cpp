@@ -206,7 +206,7 @@ TEST(EffectHostTest, InfoShowsTheProductAndWhereSettingsLand) {
   for (const char* text :
        {"product          Brakkel\n", "vendor           Corvalent - Quillwork\n",
         "unique id        'QX42' (0x51583432)\n", "channels         2 in, 2 out\n",
-        "flags            24 (bit 3, replacing)\n", "parameters       5\n",
+        "flags            25 (editor, bit 3, replacing)\n", "parameters       5\n",
         "programs         5, current 2\n",
         "   0  Default\n   1  80s Atmo\n   2  LoFi\n   3  Artefacts\n   4  Imperial Code\n"}) {
     EXPECT_NE(out.find(text), std::string::npos) << "missing: " << text << "\nin:\n" << out;

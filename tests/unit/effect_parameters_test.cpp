@@ -33,7 +33,8 @@ TEST_F(EffectParametersTest, DescriptorAnnouncesTheEffect) {
   EXPECT_EQ(d.inputCount, 2);
   EXPECT_EQ(d.outputCount, 2);
   EXPECT_EQ(d.uniqueId, 0x51583432);  // 'QX42'
-  EXPECT_EQ(d.flags, 8 | 16);
+  // Bit 0: the editor the effect made for itself.
+  EXPECT_EQ(d.flags, 1 | 8 | 16);
 }
 
 TEST_F(EffectParametersTest, NamesLabelsAndDisplaysAfterConstruction) {
@@ -185,7 +186,7 @@ TEST_F(EffectParametersTest, IdentityAnswers) {
   EXPECT_EQ(effect.dispatch(49, 0, 0, nullptr, 0.0f), 1);
   effect.setFlagBit8(true);
   EXPECT_EQ(effect.dispatch(35, 0, 0, nullptr, 0.0f), 1);
-  // The wheel request needs an editor to reach.
+  // The wheel request reaches the editor, which takes no turn while it is closed.
   EXPECT_EQ(effect.dispatch(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue,
                             nullptr, 1.0f),
             0);
