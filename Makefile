@@ -58,11 +58,14 @@ bench:
 	@$(NATIVE)/bench-process
 	@$(NATIVE)/bench-subnormal
 	@$(NATIVE)/bench-compare
+	@$(NATIVE)/bench-editor
 	@bash bench/compare/render-file.sh $(NATIVE)
 
-# bench-compare's table for the DLL under Wine (our rows; the peers are Linux libraries).
+# bench-compare's table for the DLL under Wine (our rows; the peers are Linux libraries),
+# and the editor's timings in a real window.
 bench-wine: win32
-	@scripts/wine-run $(WIN32)/bench-compare.exe; status=$$?; scripts/wine-run --stop; exit $$status
+	@scripts/wine-run $(WIN32)/bench-compare.exe && scripts/wine-run $(WIN32)/bench-editor.exe; \
+	  status=$$?; scripts/wine-run --stop; exit $$status
 
 # The LV2 bundle into the first folder of LV2_PATH, or ~/.lv2 when it is not set.
 install-lv2: native
