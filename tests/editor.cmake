@@ -93,4 +93,6 @@ if(CMAKE_CROSSCOMPILING)
     DEPENDS brakkel_plugin)
   target_compile_definitions(editor_product_test PRIVATE
     BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/editor_expected")
+  # It moves the shared X display's pointer, clicks, and reads the screen: alone.
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}editor_product_test PROPERTIES RUN_SERIAL TRUE)
 endif()
