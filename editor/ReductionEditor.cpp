@@ -6,11 +6,11 @@
 
 #include "gui/Bitmap.h"
 #include "gui/Frame.h"
-#include "gui/controls/PopupImage.h"
 #include "gui/controls/Fader.h"
 #include "gui/controls/Knob.h"
-#include "gui/controls/ValueDisplay.h"
+#include "gui/controls/PopupImage.h"
 #include "gui/controls/ToggleButton.h"
+#include "gui/controls/ValueDisplay.h"
 #include "host/EffectBase.h"
 #include "host/Numeric.h"
 #include "resources/resource_ids.h"
@@ -106,8 +106,7 @@ void ReductionEditor::buildControls() {
     Bitmap* picture = new Bitmap(kBitmapModeButton1 + i);
     // Two pictures stacked: the button is one of them high.
     const int32_t left = kButtonLeft + kButtonPitch * i;
-    const Rect size{left, kButtonTop, left + picture->width(),
-                    kButtonTop + picture->height() / 2};
+    const Rect size{left, kButtonTop, left + picture->width(), kButtonTop + picture->height() / 2};
     modeButtons[i] = new (std::nothrow) ToggleButton(size, this, kModeButtonTag + i, picture);
     if (modeButtons[i] != nullptr) frame->addView(modeButtons[i]);
     picture->release();
@@ -147,8 +146,8 @@ void ReductionEditor::buildControls() {
   Bitmap* handle = new Bitmap(kBitmapFaderHandle);
   auto makeFader = [&](const Rect& size, int32_t tag) {
     VerticalFader* fader = new (std::nothrow)
-        VerticalFader(size, this, tag, size.top, size.bottom - handle->height(), handle,
-                      background, Point{size.left, size.top}, kFaderStyle);
+        VerticalFader(size, this, tag, size.top, size.bottom - handle->height(), handle, background,
+                      Point{size.left, size.top}, kFaderStyle);
     if (fader != nullptr) {
       fader->setResetValue(1.0f);
       frame->addView(fader);
@@ -164,10 +163,9 @@ void ReductionEditor::buildControls() {
   Bitmap* credits = new Bitmap(kBitmapAbout);
   char version[32];
   snprintf(version, sizeof version, kVersionFormat, kVersion);
-  AboutScreen* about = new (std::nothrow)
-      AboutScreen(kAboutHotArea, this, kAboutTag, credits,
-                  Rect{0, 0, credits->width(), credits->height()}, Point{0, 0},
-                  kAboutTextPosition, version);
+  AboutScreen* about = new (std::nothrow) AboutScreen(
+      kAboutHotArea, this, kAboutTag, credits, Rect{0, 0, credits->width(), credits->height()},
+      Point{0, 0}, kAboutTextPosition, version);
   if (about != nullptr) {
     about->setTextColor(panelTextColor);
     frame->addView(about);

@@ -82,6 +82,15 @@ if(NOT CMAKE_CROSSCOMPILING)
     BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/editor_expected"
     BRAKKEL_LOCALE_DIR="${comma_locale_dir}")
   add_dependencies(editor_reduction_test comma_locale)
+
+  # Controls that cannot be made (a failing allocation), in a program of its own. Not under
+  # AddressSanitizer, which keeps the allocation functions to itself.
+  if(NOT BRAKKEL_SANITIZE)
+    brakkel_add_test(editor_out_of_memory_test
+      SOURCES unit/editor_out_of_memory_test.cpp
+      LIBRARIES brakkel_effect)
+    brakkel_attach_resources(editor_out_of_memory_test)
+  endif()
 endif()
 
 # The product DLL's editor in real windows under Wine.

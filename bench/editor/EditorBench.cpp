@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   hostlib::Host host;
-  std::unique_ptr<hostlib::PluginInstance> instance = hostlib::PluginInstance::create(library, host);
+  std::unique_ptr<hostlib::PluginInstance> instance =
+      hostlib::PluginInstance::create(library, host);
   if (!instance) {
     fprintf(stderr, "bench-editor: main answered null\n");
     return 1;

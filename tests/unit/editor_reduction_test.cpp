@@ -22,11 +22,11 @@
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
 #include "gui/Frame.h"
-#include "gui/controls/PopupImage.h"
 #include "gui/controls/Fader.h"
 #include "gui/controls/Knob.h"
-#include "gui/controls/ValueDisplay.h"
+#include "gui/controls/PopupImage.h"
 #include "gui/controls/ToggleButton.h"
+#include "gui/controls/ValueDisplay.h"
 #include "gui/platform/headless/Headless.h"
 #include "resources/resource_ids.h"
 #include "tests/conformance/golden_pictures.h"
@@ -58,8 +58,8 @@ struct TestHost {
 };
 TestHost* currentHost = nullptr;
 
-int32_t BRAKKEL_CDECL answerQuery(PluginDescriptor*, int32_t code, int32_t index, int32_t,
-                                  void*, float opt) {
+int32_t BRAKKEL_CDECL answerQuery(PluginDescriptor*, int32_t code, int32_t index, int32_t, void*,
+                                  float opt) {
   if (currentHost == nullptr) return 0;
   if (code == 3) {
     if (currentHost->onIdle) currentHost->onIdle();
@@ -178,18 +178,12 @@ TEST_F(ReductionEditorTest, LayoutTable) {
     Rect rect;
     int32_t bitmap;  // the control's own picture; 0: none
   } rows[] = {
-      {10000, {13, 33, 28, 44}, kBitmapModeButton1},
-      {10001, {30, 33, 45, 44}, kBitmapModeButton2},
-      {10002, {47, 33, 62, 44}, kBitmapModeButton3},
-      {10003, {64, 33, 79, 44}, kBitmapModeButton4},
-      {1, {29, 90, 61, 122}, kBitmapKnobStrip},
-      {101, {25, 71, 64, 82}, 0},
-      {2, {29, 160, 61, 192}, kBitmapKnobStrip},
-      {102, {25, 141, 64, 152}, 0},
-      {3, {157, 45, 183, 192}, kBitmapBackground},
-      {103, {146, 31, 181, 42}, 0},
-      {4, {117, 45, 143, 192}, kBitmapBackground},
-      {104, {106, 31, 141, 42}, 0},
+      {10000, {13, 33, 28, 44}, kBitmapModeButton1}, {10001, {30, 33, 45, 44}, kBitmapModeButton2},
+      {10002, {47, 33, 62, 44}, kBitmapModeButton3}, {10003, {64, 33, 79, 44}, kBitmapModeButton4},
+      {1, {29, 90, 61, 122}, kBitmapKnobStrip},      {101, {25, 71, 64, 82}, 0},
+      {2, {29, 160, 61, 192}, kBitmapKnobStrip},     {102, {25, 141, 64, 152}, 0},
+      {3, {157, 45, 183, 192}, kBitmapBackground},   {103, {146, 31, 181, 42}, 0},
+      {4, {117, 45, 143, 192}, kBitmapBackground},   {104, {106, 31, 141, 42}, 0},
       {9999, {100, 7, 195, 27}, kBitmapAbout},
   };
   for (int32_t i = 0; i < 13; ++i) {
@@ -282,10 +276,10 @@ TEST_F(ReductionEditorTest, ModeButtonsAreARadioGroup) {
     float value;
     std::vector<float> lit;
   } cases[] = {
-      {0.2f, {1, 0, 0, 0}},   {0.3333333f, {0, 1, 0, 0}}, {0.0f, {1, 0, 0, 0}},
-      {0.75f, {0, 0, 1, 0}},  {1.002f, {0, 0, 0, 1}},     {1.5f, {0, 0, 0, 0}},
-      {-0.2f, {1, 0, 0, 0}},  {-0.3f, {0, 0, 0, 0}},      {kNaN, {0, 0, 0, 0}},
-      {kInf, {0, 0, 0, 0}},   {-kInf, {0, 0, 0, 0}},      {1e30f, {0, 0, 0, 0}},
+      {0.2f, {1, 0, 0, 0}},  {0.3333333f, {0, 1, 0, 0}}, {0.0f, {1, 0, 0, 0}},
+      {0.75f, {0, 0, 1, 0}}, {1.002f, {0, 0, 0, 1}},     {1.5f, {0, 0, 0, 0}},
+      {-0.2f, {1, 0, 0, 0}}, {-0.3f, {0, 0, 0, 0}},      {kNaN, {0, 0, 0, 0}},
+      {kInf, {0, 0, 0, 0}},  {-kInf, {0, 0, 0, 0}},      {1e30f, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     hostSets(0, c.value);
@@ -328,14 +322,22 @@ TEST_F(ReductionEditorTest, TypedValues) {
     float value;  // NaN: unchanged
     const char* shown;
   } cases[] = {
-      {1, "7", 0.29166669f, "7.0 bits"},  {1, "3,5", 0.14583334f, "3.5 bits"},
-      {1, "30", 1.0f, "24.0 bits"},       {1, "-5", 0.0f, "0.0 bits"},
-      {1, "abc", kNaN, "0.0 bits"},       {2, "17", 0.5f, "17"},
-      {2, "100", 1.0f, "65"},             {2, "0", 0.0f, "1"},
-      {2, "0.5", 0.0f, "1"},              {2, "8", -1.0f, "8"},
-      {3, "50%", 0.5f, "50%"},            {3, "150", 1.0f, "100%"},
-      {3, "-3", 0.0f, "0%"},              {3, "", kNaN, "0%"},
-      {4, "12,5 %", 0.125f, "13%"},       {4, "bits", kNaN, "13%"},
+      {1, "7", 0.29166669f, "7.0 bits"},
+      {1, "3,5", 0.14583334f, "3.5 bits"},
+      {1, "30", 1.0f, "24.0 bits"},
+      {1, "-5", 0.0f, "0.0 bits"},
+      {1, "abc", kNaN, "0.0 bits"},
+      {2, "17", 0.5f, "17"},
+      {2, "100", 1.0f, "65"},
+      {2, "0", 0.0f, "1"},
+      {2, "0.5", 0.0f, "1"},
+      {2, "8", -1.0f, "8"},
+      {3, "50%", 0.5f, "50%"},
+      {3, "150", 1.0f, "100%"},
+      {3, "-3", 0.0f, "0%"},
+      {3, "", kNaN, "0%"},
+      {4, "12,5 %", 0.125f, "13%"},
+      {4, "bits", kNaN, "13%"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.typed + "\"");
@@ -390,9 +392,8 @@ TEST_F(ReductionEditorTest, OneWheelNotchOverEachKnob) {
     headless::setPointerPosition(screen(centre(c.knob->getSize())));
     ASSERT_EQ(parameter(c.parameter), c.before);
     host.queries.clear();
-    EXPECT_EQ(request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr,
-                      1.0f),
-              1);
+    EXPECT_EQ(
+        request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr, 1.0f), 1);
     EXPECT_EQ(parameter(c.parameter), c.after);
     EXPECT_EQ(host.queries, (Queries{{0, c.parameter, c.after}}));
   }
@@ -430,9 +431,8 @@ TEST_F(ReductionEditorTest, CloseAndOpenMakeEverythingNew) {
     // Closed: changes reach the effect and leave no trace in the editor until it opens.
     hostSets(1, 0.25f * float(round + 1) / 3);
     hostSets(0, 1.0f);
-    EXPECT_EQ(request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr,
-                      1.0f),
-              0);
+    EXPECT_EQ(
+        request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr, 1.0f), 0);
     idle();
     open();
     EXPECT_EQ(text(editor().depthEntry), formatBits(0.25f * float(round + 1) / 3).text);
@@ -512,8 +512,15 @@ TEST_F(ReductionEditorTest, AutomationWhileOpeningAndClosing) {
 // draws.
 TEST_F(ReductionEditorTest, HostileHostValues) {
   open();
-  const float values[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, -1.0f, 2.0f,
-                          std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min()};
+  const float values[] = {kNaN,
+                          kInf,
+                          -kInf,
+                          1e30f,
+                          -1e30f,
+                          -1.0f,
+                          2.0f,
+                          std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::denorm_min()};
   for (float v : values) {
     for (int32_t index = 0; index < 5; ++index) hostSets(index, v);
     idle();
@@ -730,8 +737,8 @@ TEST_P(EditorPictures, MatchTheExpectedImage) {
   if (headless::VirtualWindow* box = headless::findEditBox(w)) {
     for (int32_t y = 0; y < box->surface->height(); ++y) {
       for (int32_t x = 0; x < box->surface->width(); ++x) {
-        shown.pixels[size_t(box->bounds.top + y) * size_t(shown.width) + size_t(box->bounds.left + x)] =
-            box->surface->pixel(x, y);
+        shown.pixels[size_t(box->bounds.top + y) * size_t(shown.width) +
+                     size_t(box->bounds.left + x)] = box->surface->pixel(x, y);
       }
     }
   }

@@ -67,11 +67,10 @@ TEST_F(ProductEditor, ShowsTheHeadlessPictureOutsideTheText) {
   shown.width = 198;
   shown.height = 214;
   shown.pixels = readWindow(editor, Rect{0, 0, 198, 214});
-  writePng((outputDir() + "/editor_program_0_default.png").c_str(), 198, 214,
-           shown.pixels.data());
-  compareWithExpected("program_0_default", shown, 0,
-                      {{25, 71, 65, 83}, {25, 141, 65, 153}, {146, 31, 182, 43},
-                       {106, 31, 142, 43}});
+  writePng((outputDir() + "/editor_program_0_default.png").c_str(), 198, 214, shown.pixels.data());
+  compareWithExpected(
+      "program_0_default", shown, 0,
+      {{25, 71, 65, 83}, {25, 141, 65, 153}, {146, 31, 182, 43}, {106, 31, 142, 43}});
 }
 
 TEST_F(ProductEditor, OpenAndCloseAHundredTimesLeaveNothingBehind) {
