@@ -39,6 +39,10 @@ const std::vector<Check>& checks() {
     {"threads", 0, checkThreads},
     {"instances", kNeedsOutputs, checkInstances},
     {"reload", 0, checkReload},
+    {"editor-cycles", kNeedsEditor, checkEditorCycles},
+    {"editor-requests", kNeedsEditor, checkEditorRequests},
+    {"editor-automation", kNeedsEditor, checkEditorAutomation},
+    {"editor-input", kNeedsEditor, checkEditorInput},
   };
   return table;
 }

@@ -81,6 +81,11 @@ CheckResult checkEntriesKeepControlBits(Subject& subject, Random& random);
 CheckResult checkThreads(Subject& subject, Random& random);
 CheckResult checkInstances(Subject& subject, Random& random);
 CheckResult checkReload(Subject& subject, Random& random);
+// ValidateEditor.cpp
+CheckResult checkEditorCycles(Subject& subject, Random& random);
+CheckResult checkEditorRequests(Subject& subject, Random& random);
+CheckResult checkEditorAutomation(Subject& subject, Random& random);
+CheckResult checkEditorInput(Subject& subject, Random& random);
 
 }  // namespace validation
 }  // namespace app

@@ -69,7 +69,13 @@ const std::vector<Command>& commands() {
        "  fpstate.entries     the other entries leave the state's control bits alone\n"
        "  threads     processing while automating and switching programs\n"
        "  instances   64 instances on 8 threads each match a single instance\n"
-       "  reload      unload and reload the library 20 times\n",
+       "  reload      unload and reload the library 20 times\n"
+       "  editor-cycles      500 editor open/idle/close cycles while other threads process\n"
+       "                     and automate leave no heap (on Windows no GDI or USER objects)\n"
+       "  editor-requests    editor requests out of order and with hostile arguments\n"
+       "  editor-automation  100 000 hostile values while the editor idles; it then shows\n"
+       "                     clean values as a fresh one does, entries' texts terminated\n"
+       "  editor-input       presses and typed texts keep parameters within 0..1\n",
        runValidate},
   };
   return table;

@@ -120,10 +120,18 @@ const RequestEntry<EffectBase> kRequests[] = {
        return e.editor ? e.editor->getRect(static_cast<EditorRect**>(a.ptr)) : 0;
      }},
     {HostRequest::editorOpen, "editorOpen", kArgPtr, false,
-     [](EffectBase& e, const Args& a) { return e.editor ? e.editor->open(a.ptr) : 0; }},
+     [](EffectBase& e, const Args& a) {
+       // No parent window, nowhere to open: refused. Opened again without a close, the
+       // editor leaves its first window before it opens in the one now given.
+       if (!e.editor || a.ptr == nullptr) return 0;
+       if (e.editorShown) e.editor->close();
+       e.editorShown = true;
+       return e.editor->open(a.ptr);
+     }},
     {HostRequest::editorClose, "editorClose", 0, false,
      [](EffectBase& e, const Args&) {
-       if (e.editor) e.editor->close();
+       if (e.editor && e.editorShown) e.editor->close();
+       e.editorShown = false;
        return 0;
      }},
     {HostRequest::editorIdle, "editorIdle", 0, false,

@@ -99,7 +99,7 @@ class EffectBase {
   // Host queries. Without a host nothing is sent and the documented default comes back.
   virtual int32_t getHostVersion();  // query 1; 1 when the host answers 0 or is absent
   virtual int32_t queryHost2();
-  virtual int32_t hostIdle();  // query 3
+  virtual int32_t hostIdle();                    // query 3
   virtual bool queryHost4Value0(int32_t index);  // true when the host answers 0
   virtual bool queryHost4Value1(int32_t index);
 
@@ -117,6 +117,9 @@ class EffectBase {
   // (answer 0 without one). User-interface thread: 14 opens the editor in the host's
   // window, 19 (the host's idle timer) and 59 to 61 come while it is open, 15 closes it.
   EditorBase* editor = nullptr;
+  // Between an accepted request 14 and the next 15: a second 14 closes the editor first, and
+  // 15 reaches an editor only while it is open.
+  bool editorShown = false;
   HostCallback hostCallback;
   int32_t programCount;
   int32_t parameterCount;
@@ -134,5 +137,5 @@ class EffectBase {
 };
 
 // Text written by the formatters when a value does not fit and for minus infinity.
-extern const char kHugeText[];       // " Huge!  "
-extern const char kMinusInfText[];   // "  -oo   "
+extern const char kHugeText[];      // " Huge!  "
+extern const char kMinusInfText[];  // "  -oo   "

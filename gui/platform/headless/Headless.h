@@ -83,11 +83,19 @@ class Surface {
 struct VirtualWindow;
 
 // What the window system tells a window's procedure.
+//
+// The pointer a press reads belongs to the back-end of the module that handles the press.
+// A host outside the plug-in's module cannot script that pointer, so it sends `press` and
+// `pointerMove`, which the frame's procedure turns into the module's own pointer state:
+// - press: the button (with modifier bits) goes down at `where`, the frame gets buttonDown
+//   there, and for `steps` reads of the button state the pointer moves evenly to `to` with
+//   the button held; from the next read on it is up. A drag loop thus ends by itself.
+// - pointerMove: the pointer is over `where`, no button down (a wheel turn's target).
 struct WindowEvent {
-  enum Kind { paint, buttonDown, destroy, colorEdit, drop };
+  enum Kind { paint, buttonDown, destroy, colorEdit, drop, press, pointerMove };
   Kind kind;
-  Point where;        // buttonDown: the press in client coordinates
-  MouseState button;  // buttonDown: kMouseLeft, kMouseMiddle or kMouseRight
+  Point where;        // buttonDown, press, pointerMove: client coordinates
+  MouseState button;  // buttonDown: kMouseLeft, kMouseMiddle or kMouseRight; press: also modifiers
   // colorEdit: an edit box child asks for its colours; editDc is its device context, and the
   // procedure puts the brush to paint with (or null for the default) into *brush.
   DeviceContext editDc = nullptr;
@@ -98,6 +106,8 @@ struct WindowEvent {
   int32_t count = 0;
   int32_t dropKind = 0;
   bool* taken = nullptr;
+  Point to{0, 0};     // press: where the drag ends
+  int32_t steps = 0;  // press: reads of the button state while it is held
 };
 using WindowProcedure = void (*)(VirtualWindow* window, const WindowEvent& event);
 
@@ -144,6 +154,9 @@ void sendPaint(VirtualWindow* window);
 // A paint event only when something waits to be painted; true if one was sent.
 bool updateWindow(VirtualWindow* window);
 void sendButtonDown(VirtualWindow* window, Point where, MouseState button);
+// A press scripted through the window (see WindowEvent::press), and a pointer move.
+void sendPress(VirtualWindow* window, Point where, MouseState button, Point to, int32_t steps);
+void sendPointerMove(VirtualWindow* window, Point where);
 // The destroy event to the window, then to its children, which are detached from it. A
 // destroyed window gets no more events; its memory stays with whoever made it.
 void destroyWindow(VirtualWindow* window);
@@ -209,6 +222,9 @@ void setPointerPosition(Point screenPosition);
 void setPointerState(MouseState state);
 Point pointerPosition();
 MouseState pointerState();
+// A scripted drag: `button` held from `from` for `steps` reads of the state, moving evenly
+// to `to`, then up (screen coordinates).
+void scriptDrag(Point from, Point to, MouseState button, int32_t steps);
 
 // The font file a request renders with ("" when none was found).
 std::string fontFileFor(const FontRequest& font);

@@ -44,6 +44,11 @@ struct Pointer {
   std::mutex lock;
   Point position{0, 0};
   MouseState state = 0;
+  // A scripted drag: reads of the state left while the button is held, of `steps`.
+  int32_t readsLeft = 0;
+  int32_t steps = 0;
+  Point from{0, 0};
+  Point to{0, 0};
 };
 
 Pointer& pointer() {
@@ -86,7 +91,30 @@ Point pointerPosition() {
 
 MouseState pointerState() {
   std::lock_guard<std::mutex> guard(pointer().lock);
-  return pointer().state;
+  Pointer& p = pointer();
+  if (p.steps > 0) {
+    if (p.readsLeft == 0) {
+      p.steps = 0;
+      p.state = 0;
+      p.position = p.to;
+    } else {
+      const int32_t done = p.steps - --p.readsLeft;
+      p.position = Point{p.from.x + (p.to.x - p.from.x) * done / p.steps,
+                         p.from.y + (p.to.y - p.from.y) * done / p.steps};
+    }
+  }
+  return p.state;
+}
+
+void scriptDrag(Point from, Point to, MouseState button, int32_t steps) {
+  std::lock_guard<std::mutex> guard(pointer().lock);
+  Pointer& p = pointer();
+  p.position = from;
+  p.from = from;
+  p.to = to;
+  p.steps = steps > 0 ? steps : 1;
+  p.readsLeft = p.steps;
+  p.state = button;
 }
 
 void registerResources(const EmbeddedResource* resources, int32_t count) {

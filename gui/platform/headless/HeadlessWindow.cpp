@@ -89,6 +89,21 @@ void frameWindowProcedure(VirtualWindow* window, const WindowEvent& event) {
         frame->windowPressed(window->surface->deviceContext(), event.where);
       }
       return;
+    case WindowEvent::press: {
+      const Point origin = window->screenOrigin;
+      scriptDrag(Point{origin.x + event.where.x, origin.y + event.where.y},
+                 Point{origin.x + event.to.x, origin.y + event.to.y}, event.button, event.steps);
+      if (frame != nullptr && window->surface != nullptr) {
+        frame->windowPressed(window->surface->deviceContext(), event.where);
+      }
+      // Whatever the frame did not read, the button is up when the press is over.
+      setPointer(Point{origin.x + event.to.x, origin.y + event.to.y}, 0);
+      return;
+    }
+    case WindowEvent::pointerMove:
+      setPointer(
+          Point{window->screenOrigin.x + event.where.x, window->screenOrigin.y + event.where.y}, 0);
+      return;
     case WindowEvent::destroy:
       if (frame != nullptr) {
         frame->windowDestroyed();
@@ -151,6 +166,21 @@ bool updateWindow(VirtualWindow* window) {
 void sendButtonDown(VirtualWindow* window, Point where, MouseState button) {
   if (window != nullptr && !window->destroyed && window->procedure != nullptr) {
     window->procedure(window, WindowEvent{WindowEvent::buttonDown, where, button});
+  }
+}
+
+void sendPress(VirtualWindow* window, Point where, MouseState button, Point to, int32_t steps) {
+  if (window != nullptr && !window->destroyed && window->procedure != nullptr) {
+    WindowEvent event{WindowEvent::press, where, button};
+    event.to = to;
+    event.steps = steps;
+    window->procedure(window, event);
+  }
+}
+
+void sendPointerMove(VirtualWindow* window, Point where) {
+  if (window != nullptr && !window->destroyed && window->procedure != nullptr) {
+    window->procedure(window, WindowEvent{WindowEvent::pointerMove, where, 0});
   }
 }
 
