@@ -11,6 +11,7 @@
 // 100 000 hostile values and back, idle every 10 ms; editor-input — 400 random presses and
 // every test text typed into every entry.
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
@@ -33,7 +34,10 @@ namespace validation {
 namespace {
 
 constexpr int kEditorCycles = 500;
-constexpr int kEditorWarmUp = 5;
+constexpr int kEditorWarmUp = 20;
+// What may stay after the warm-up, once: heap bytes, and GDI or USER objects of each kind.
+constexpr int64_t kEditorHeapAllowance = 16384;
+constexpr int64_t kEditorHandleAllowance = 4;
 constexpr int kHostileRounds = 100000;
 constexpr int kMinimumIdles = 20;
 constexpr int kRandomPresses = 400;
@@ -209,6 +213,13 @@ std::vector<uint32_t> ParentWindow::pixels() {
 
 #endif
 
+// BRAKKEL_VALIDATE_EDITOR_CYCLES sets the count (from 2), for slow systems; 500 otherwise.
+int editorCycleCount() {
+  const char* text = getenv("BRAKKEL_VALIDATE_EDITOR_CYCLES");
+  const int n = text != nullptr ? atoi(text) : 0;
+  return n >= 2 ? n : kEditorCycles;
+}
+
 // The editor's size from request 13, or a default when the plug-in gives none.
 void editorSize(Instance& instance, int32_t* width, int32_t* height) {
   EditorRect* rect = nullptr;
@@ -371,6 +382,10 @@ CheckResult checkEditorCycles(Subject& subject, Random& random) {
     return true;
   };
 
+  // One-time growth (glyphs first drawn, caches filling) is allowed up to a bound; what
+  // grows with each cycle shows in the second half as much as in the first.
+  const int cycles = editorCycleCount();
+  const int half = cycles / 2;
   const HandleCounter handles;
   handles.count();
   heapInUse();
@@ -379,54 +394,66 @@ CheckResult checkEditorCycles(Subject& subject, Random& random) {
   for (int i = 0; i < kEditorWarmUp; ++i) {
     if (!cycle(i, &problem)) return failed(problem);
   }
-  background.hold();
-  const HeapUsage heapBefore = heapInUse();
-  const HandleUsage handlesBefore = handles.count();
-  background.release();
+  struct Reading {
+    HeapUsage heap;
+    HandleUsage handles;
+  };
+  auto read = [&] {
+    background.hold();
+    Reading r{heapInUse(), handles.count()};
+    background.release();
+    return r;
+  };
+  const Reading before = read();
+  Reading middle;
   const auto began = std::chrono::steady_clock::now();
-  for (int i = 0; i < kEditorCycles; ++i) {
+  for (int i = 0; i < cycles; ++i) {
+    if (i == half) middle = read();
     if (!cycle(kEditorWarmUp + i, &problem)) return failed(problem);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  background.hold();
-  const HeapUsage heapAfter = heapInUse();
-  const HandleUsage handlesAfter = handles.count();
+  const Reading after = read();
   background.stop();
-  if (!background.bad().empty())
+  if (!background.bad().empty()) {
     return failed("while the editor opened and closed: " + background.bad());
+  }
 
   char timing[64];
   snprintf(timing, sizeof timing, " in %.1f s", seconds);
-  std::string detail = std::to_string(kEditorCycles) + " open/idle/close cycles" + timing +
-                       " while " + std::to_string(background.blocks()) + " blocks processed and " +
+  std::string detail = std::to_string(cycles) + " open/idle/close cycles" + timing + " while " +
+                       std::to_string(background.blocks()) + " blocks processed and " +
                        std::to_string(background.changes()) + " parameter changes came: heap ";
-  if (heapBefore.measured) {
-    const int64_t growth = heapAfter.bytes - heapBefore.bytes;
-    // Less than a byte per cycle: nothing stays behind per editor.
-    if (growth >= kEditorCycles) {
-      return failed("heap grew by " + signedText(growth) + " B over " +
-                    std::to_string(kEditorCycles) + " editor cycles (" + heapBefore.source + ")");
+  const std::string over = " over " + std::to_string(cycles) + " editor cycles (";
+  if (before.heap.measured) {
+    const int64_t growth = after.heap.bytes - before.heap.bytes;
+    const int64_t late = after.heap.bytes - middle.heap.bytes;
+    if (late >= cycles - half || growth > kEditorHeapAllowance) {
+      return failed("heap grew by " + signedText(growth) + " B" + over + before.heap.source +
+                    "), " + signedText(late) + " B of it in the last " +
+                    std::to_string(cycles - half));
     }
-    detail += signedText(growth) + " B (" + heapBefore.source + ")";
+    detail += signedText(growth) + " B, " + signedText(late) + " B in the last " +
+              std::to_string(cycles - half) + " (" + before.heap.source + ")";
   } else {
     detail += "not measured";
   }
-  if (handlesBefore.measured) {
-    const int64_t gdi = handlesAfter.gdi - handlesBefore.gdi;
-    const int64_t user = handlesAfter.user - handlesBefore.user;
-    if (gdi != 0 || user != 0) {
-      return failed("GDI objects " + std::to_string(handlesBefore.gdi) + " -> " +
-                    std::to_string(handlesAfter.gdi) + ", USER objects " +
-                    std::to_string(handlesBefore.user) + " -> " +
-                    std::to_string(handlesAfter.user) + " over " + std::to_string(kEditorCycles) +
-                    " editor cycles (" + handlesBefore.source + ")");
+  if (before.handles.measured) {
+    const int64_t gdi = after.handles.gdi - before.handles.gdi;
+    const int64_t user = after.handles.user - before.handles.user;
+    const bool late =
+        after.handles.gdi != middle.handles.gdi || after.handles.user != middle.handles.user;
+    const std::string counts =
+        "GDI objects " + std::to_string(before.handles.gdi) + " -> " +
+        std::to_string(middle.handles.gdi) + " -> " + std::to_string(after.handles.gdi) +
+        ", USER objects " + std::to_string(before.handles.user) + " -> " +
+        std::to_string(middle.handles.user) + " -> " + std::to_string(after.handles.user);
+    if (late || gdi > kEditorHandleAllowance || user > kEditorHandleAllowance) {
+      return failed(counts + over + before.handles.source + ")");
     }
-    detail += "; GDI " + std::to_string(handlesBefore.gdi) + " and USER " +
-              std::to_string(handlesBefore.user) + " objects before and after (" +
-              handlesBefore.source + ")";
+    detail += "; " + counts + " (" + before.handles.source + ")";
   } else {
-    detail += "; handles: " + handlesBefore.source;
+    detail += "; handles: " + before.handles.source;
   }
   return passed(detail);
 }
@@ -552,7 +579,7 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
   }
   done = true;
   audio.join();
-  std::string shows;
+  std::string shows, differs;
   {
     std::unique_ptr<Instance> fresh = subject.start();
     applySettings(*fresh, clean);
@@ -566,12 +593,12 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
     const std::vector<uint32_t> actual = parent.pixels();
     (*fresh)->dispatch(HostRequest::editorClose);
     if (!expected.empty() && expected.size() == actual.size()) {
-      for (size_t i = 0; i < expected.size(); ++i) {
+      for (size_t i = 0; i < expected.size() && differs.empty(); ++i) {
         if (expected[i] != actual[i]) {
-          return failed("after the values " + valuesText(clean) + " the editor's pixel (" +
-                        std::to_string(i % static_cast<size_t>(width)) + ", " +
-                        std::to_string(i / static_cast<size_t>(width)) +
-                        ") differs from a fresh editor's with those values");
+          differs = "after the values " + valuesText(clean) + " the editor's pixel (" +
+                    std::to_string(i % static_cast<size_t>(width)) + ", " +
+                    std::to_string(i / static_cast<size_t>(width)) +
+                    ") differs from a fresh editor's with those values";
         }
       }
       shows = "; then shows what a fresh editor shows for " + valuesText(clean);
@@ -579,10 +606,12 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
       shows = "; pixels not compared (not readable here)";
     }
   }
+  // The entries' texts, which explain a difference when one lost its terminator.
   std::string problem;
   const size_t entries = findEntries(parent, width, height, &problem).size();
   (*instance)->dispatch(HostRequest::editorClose);
   if (!problem.empty()) return failed(problem);
+  if (!differs.empty()) return failed(differs);
   return passed(std::to_string(kHostileRounds) +
                 " hostile values (NaN, +-Inf, +-1e30, -0.5, 2) and back, " +
                 std::to_string(idles.load()) + " idle calls 10 ms apart, processing throughout" +

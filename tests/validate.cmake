@@ -9,10 +9,15 @@ brakkel_add_test(effect_limits_test
 brakkel_add_plugin(faulty_test_plugin OUTPUT_NAME faulty-test-plugin
   SOURCES e2e/FaultyPlugin.cpp)
 
+# The same for the editor checks: a plug-in with an editor, sound or with one fault.
+brakkel_add_plugin(faulty_editor_test_plugin OUTPUT_NAME faulty-editor-test-plugin
+  SOURCES e2e/FaultyEditorPlugin.cpp
+  LIBRARIES brakkel_editor)
+
 brakkel_add_test(app_validate_test
   SOURCES e2e/app_validate_test.cpp e2e/AppTestSupport.cpp
   LIBRARIES brakkel_hostapp
-  DEPENDS brakkel-host faulty_test_plugin)
+  DEPENDS brakkel-host faulty_test_plugin faulty_editor_test_plugin)
 
 # The product library through every check: natively in the plain and the ASan+UBSan trees,
 # under Wine for the DLL, and the checks with threads in the ThreadSanitizer tree. A fixed

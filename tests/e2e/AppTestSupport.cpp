@@ -33,7 +33,6 @@ void makeDirectory(const std::string& path) {
 #endif
 }
 
-
 uint32_t readLe(const std::string& bytes, size_t at, int size) {
   uint32_t v = 0;
   for (int i = 0; i < size; ++i) {

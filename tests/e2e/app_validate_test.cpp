@@ -19,9 +19,14 @@ namespace {
 
 #if defined(_WIN32)
 constexpr const char* kFaultyPlugin = "faulty-test-plugin.dll";
+constexpr const char* kFaultyEditorPlugin = "faulty-editor-test-plugin.dll";
 #else
 constexpr const char* kFaultyPlugin = "faulty-test-plugin.so";
+constexpr const char* kFaultyEditorPlugin = "faulty-editor-test-plugin.so";
 #endif
+
+constexpr const char* kEditorChecks[] = {"editor-cycles", "editor-requests", "editor-automation",
+                                         "editor-input"};
 
 // Chooses the faulty plug-in's fault for the programs started while it lives.
 class ScopedFault {
@@ -86,7 +91,12 @@ TEST(ValidateCommand, ASoundPluginPassesEveryCheck) {
   }
   EXPECT_NE(run.out.find("validate " + std::string(kFaultyPlugin) + ", seed 5\n"),
             std::string::npos);
-  EXPECT_NE(run.out.find("16 passed, 0 failed, 0 skipped"), std::string::npos) << run.out;
+  // Without an editor, the editor checks do not apply.
+  for (const char* check : kEditorChecks) {
+    EXPECT_EQ(lineOf(run.out, check).rfind("SKIP", 0), 0u) << check << "\n" << run.out;
+    EXPECT_NE(lineOf(run.out, check).find("the plug-in has no editor"), std::string::npos);
+  }
+  EXPECT_NE(run.out.find("16 passed, 0 failed, 4 skipped"), std::string::npos) << run.out;
   // It shows no hold period: recovery adapts to one block.
   EXPECT_NE(lineOf(run.out, "recovery").find("one block of 512 frames"), std::string::npos)
       << run.out;
@@ -145,6 +155,65 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = param.param.fault;
       for (char& ch : name) {
         if (ch == '-' || ch == '.') ch = '_';
+      }
+      return name;
+    });
+
+// The editor checks against a plug-in with an editor: sound, it passes them all; with a fault,
+// the check meant for it fails with what showed the fault, and the other editor checks pass.
+std::string allEditorChecks() {
+  std::string names;
+  for (const char* check : kEditorChecks) names += (names.empty() ? "" : ",") + std::string(check);
+  return names;
+}
+
+TEST(ValidateEditor, ASoundEditorPassesEveryEditorCheck) {
+  const apptest::RunResult run = apptest::runHost(
+      {"validate", kFaultyEditorPlugin, "--seed", "5", "--only", allEditorChecks()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("4 passed, 0 failed, 0 skipped"), std::string::npos) << run.out;
+  // The entry was found, typed into, and its commits reached the host as changes.
+  EXPECT_NE(lineOf(run.out, "editor-input").find("1 entries given 21 typed texts"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(lineOf(run.out, "editor-requests").find("14 with a null parent (answered 0)"),
+            std::string::npos)
+      << run.out;
+}
+
+class ValidateEditorFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ValidateEditorFaults, FailOnlyTheCheckMeantToFindThem) {
+  const FaultCase& c = GetParam();
+  const ScopedFault fault(c.fault);
+  const apptest::RunResult run =
+      apptest::runHost({"validate", kFaultyEditorPlugin, "--seed", "5", "--only", allEditorChecks(),
+                        "--timeout", "120"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  for (const char* check : kEditorChecks) {
+    const std::string line = lineOf(run.out, check);
+    if (std::string(check) == c.check) {
+      EXPECT_EQ(line.rfind("FAIL", 0), 0u) << run.out;
+      EXPECT_NE(line.find(c.evidence), std::string::npos) << line;
+    } else {
+      EXPECT_EQ(line.rfind("PASS", 0), 0u) << c.fault << " also failed " << check << "\n"
+                                           << run.out;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFault, ValidateEditorFaults,
+    ::testing::Values(FaultCase{"brush-per-open", "editor-cycles", "over 500 editor cycles"},
+                      FaultCase{"open-twice", "editor-requests", "crashed: "},
+                      FaultCase{"unterminated-entry", "editor-automation",
+                                "opened its box with a text of "},
+                      FaultCase{"parser-1e999", "editor-input",
+                                "typing \"1e999\" into the entry at (42, 62): parameter 0 is 1.5"}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) {
+      std::string name = param.param.fault;
+      for (char& ch : name) {
+        if (ch == '-') ch = '_';
       }
       return name;
     });

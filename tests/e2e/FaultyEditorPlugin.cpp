@@ -1,0 +1,167 @@
+// A plug-in with an editor that passes the validator's editor checks, or fails one on purpose:
+// BRAKKEL_TEST_FAULT names the fault, as for the faulty plug-in without an editor.
+//
+// Without a fault: two inputs and two outputs, two parameters (0 a gain limited to 0..1),
+// and an editor with one text entry showing parameter 0 as "0.500"; a typed value is read
+// as a number, anything not finite is refused and the rest limited to 0..1.
+// Faults:
+// - brush-per-open: every request 14 makes a brush nothing deletes (kept, so not a leak
+//   to a leak checker; a heap or GDI count still grows);
+// - open-twice: request 14 while the editor is open crashes;
+// - unterminated-entry: once a NaN has come, the entry's text loses its terminator;
+// - parser-1e999: the parser answers 1.5 for "1e999".
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "editor/FrameEditor.h"
+#include "gui/Frame.h"
+#include "gui/controls/ValueDisplay.h"
+#include "gui/platform/Backend.h"
+#include "host/ExtendedEffect.h"
+#include "host/PluginEntry.h"
+
+namespace {
+
+std::string chosenFault() {
+  const char* chosen = getenv("BRAKKEL_TEST_FAULT");
+  return chosen ? chosen : "";
+}
+
+// Brushes the brush-per-open fault made: reachable, never deleted.
+std::vector<void*> gKeptBrushes;
+
+float limited(float v) { return v >= 0.0f && v <= 1.0f ? v : (v > 1.0f ? 1.0f : 0.0f); }
+
+class FaultyEditor : public FrameEditor, public ValueListener {
+ public:
+  static constexpr Rect kSize{0, 0, 198, 214};
+  static constexpr Rect kEntry{40, 60, 120, 76};
+
+  FaultyEditor(EffectBase* owner, const std::string& fault) : FrameEditor(owner), fault_(fault) {
+    editorRect = EditorRect{0, 0, int16_t(kSize.bottom), int16_t(kSize.right)};
+  }
+
+  int32_t open(void* parent) override {
+    FrameEditor::open(parent);
+    if (fault_ == "brush-per-open") {
+      void* brush = nullptr;
+      gKeptBrushes.push_back(backend::colorEditBox(nullptr, colorBlack, colorWhite, &brush));
+    }
+    frame = new Frame(kSize, parent, this);
+    entry_ = new TextEntry(kEntry, this, 0, "", nullptr, styleInset);
+    frame->addView(entry_);
+    update();
+    return 1;
+  }
+  void close() override {
+    delete frame;
+    frame = nullptr;
+    entry_ = nullptr;
+  }
+  bool isOpen() const { return frame != nullptr; }
+
+  void update() override {
+    if (entry_ == nullptr) return;
+    char text[32];
+    snprintf(text, sizeof text, "%.3f", static_cast<double>(effect->getParameter(0)));
+    entry_->setText(text);
+    if (fault_ == "unterminated-entry" && sawNaN.load()) {
+      memset(const_cast<char*>(entry_->text()), '7', 256);
+      entry_->setNeedsRedraw(true);
+    }
+  }
+
+  void controlChanged(Canvas*, Control* control) override {
+    if (control != entry_) return;
+    char text[256];
+    entry_->getText(text);
+    float value = 0.0f;
+    if (parse(text, &value)) {
+      beginGesture(0);
+      effect->setParameterAndNotify(0, value);
+      endGesture(0);
+    }
+    update();
+  }
+
+  bool parse(const char* text, float* value) const {
+    if (fault_ == "parser-1e999" && strcmp(text, "1e999") == 0) {
+      *value = 1.5f;
+      return true;
+    }
+    char* end = nullptr;
+    const double v = strtod(text, &end);
+    if (end == text || !isfinite(v)) return false;
+    *value = limited(static_cast<float>(v));
+    return true;
+  }
+
+  std::atomic<bool> sawNaN{false};
+
+ private:
+  const std::string fault_;
+  TextEntry* entry_ = nullptr;
+};
+
+class FaultyEditorEffect : public ExtendedEffect {
+ public:
+  explicit FaultyEditorEffect(HostCallback callback)
+      : ExtendedEffect(callback, 1, 2), fault_(chosenFault()) {
+    setInputCount(2);
+    setOutputCount(2);
+    setReplaceSupported(true);
+    for (auto& v : values_) v.store(0.5f);
+    editor_ = new (std::nothrow) FaultyEditor(this, fault_);
+  }
+
+  int32_t dispatch(int32_t request, int32_t index, int32_t value, void* ptr, float opt) override {
+    if (request == HostRequest::editorOpen && fault_ == "open-twice" && editor_ != nullptr &&
+        editor_->isOpen()) {
+      *static_cast<volatile int*>(nullptr) = 1;
+    }
+    return ExtendedEffect::dispatch(request, index, value, ptr, opt);
+  }
+
+  void setParameter(int32_t index, float value) override {
+    if (index < 0 || index >= 2) return;
+    values_[index].store(value);
+    if (editor_ != nullptr) {
+      if (isnan(value)) editor_->sawNaN = true;
+      editor_->setParameter(index, value);
+    }
+  }
+  float getParameter(int32_t index) override {
+    return index >= 0 && index < 2 ? values_[index].load() : 0.0f;
+  }
+
+  void processReplace(float** inputs, float** outputs, int32_t frames) override {
+    const float g = limited(values_[0].load());
+    for (int c = 0; c < 2; ++c) {
+      for (int32_t i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i] * g;
+    }
+  }
+  void processAdd(float** inputs, float** outputs, int32_t frames) override {
+    const float g = limited(values_[0].load());
+    for (int c = 0; c < 2; ++c) {
+      for (int32_t i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i] * g;
+    }
+  }
+
+ private:
+  const std::string fault_;
+  std::atomic<float> values_[2];
+  FaultyEditor* editor_ = nullptr;
+};
+
+}  // namespace
+
+EffectBase* createEffect(HostCallback callback) {
+  return new (std::nothrow) FaultyEditorEffect(callback);
+}
