@@ -21,6 +21,7 @@
 
 #include "app/ResourceUsage.h"
 #include "app/ValidateSupport.h"
+#include "gui/Canvas.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -59,6 +60,9 @@ class ParentWindow {
   ParentWindow& operator=(const ParentWindow&) = delete;
 
   void* handle();
+  // Whether presses can hold a button that the plug-in's controls see: natively, through the
+  // headless window; not with messages to a real window, whose controls ask the system.
+  static bool scriptsInput();
   // The editor's window: the parent's child that is still alive, or null.
   bool hasEditorWindow();
   // Delivers what waits (paints, posted messages).
@@ -114,6 +118,7 @@ ParentWindow::~ParentWindow() {
   pump();
 }
 void* ParentWindow::handle() { return window_; }
+bool ParentWindow::scriptsInput() { return false; }
 HWND ParentWindow::editor() { return window_ ? GetWindow(window_, GW_CHILD) : nullptr; }
 bool ParentWindow::hasEditorWindow() { return editor() != nullptr; }
 void ParentWindow::pump() {
@@ -167,6 +172,7 @@ ParentWindow::ParentWindow(int32_t width, int32_t height) {
 }
 ParentWindow::~ParentWindow() = default;
 void* ParentWindow::handle() { return &window_; }
+bool ParentWindow::scriptsInput() { return true; }
 headless::VirtualWindow* ParentWindow::editor() {
   for (headless::VirtualWindow* child : window_.children) {
     if (!child->destroyed && child->surface != nullptr) return child;
@@ -607,18 +613,26 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
     }
   }
   // The entries' texts, which explain a difference when one lost its terminator.
-  std::string problem;
-  const size_t entries = findEntries(parent, width, height, &problem).size();
+  std::string problem, entries = "entries' texts not read (no scripted input here)";
+  if (ParentWindow::scriptsInput()) {
+    entries = std::to_string(findEntries(parent, width, height, &problem).size()) +
+              " entries' texts within 255 bytes";
+  }
   (*instance)->dispatch(HostRequest::editorClose);
   if (!problem.empty()) return failed(problem);
   if (!differs.empty()) return failed(differs);
   return passed(std::to_string(kHostileRounds) +
                 " hostile values (NaN, +-Inf, +-1e30, -0.5, 2) and back, " +
                 std::to_string(idles.load()) + " idle calls 10 ms apart, processing throughout" +
-                shows + "; " + std::to_string(entries) + " entries' texts within 255 bytes");
+                shows + "; " + entries);
 }
 
 CheckResult checkEditorInput(Subject& subject, Random& random) {
+  if (!ParentWindow::scriptsInput()) {
+    return skipped(
+        "scripted presses need the headless window: a real window's controls read "
+        "the system's buttons, which sent messages do not hold");
+  }
   const Layout& layout = subject.layout();
   std::unique_ptr<Instance> instance = subject.start();
   int32_t width, height;

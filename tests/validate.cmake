@@ -22,10 +22,12 @@ brakkel_add_test(app_validate_test
 # The product library through every check: natively in the plain and the ASan+UBSan trees,
 # under Wine for the DLL, and the checks with threads in the ThreadSanitizer tree. A fixed
 # seed keeps the suite repeatable; `brakkel-host validate` without one draws a fresh seed.
+# In the ThreadSanitizer tree the checks with threads run, the editor's among them (the
+# headless editor opened, idling and closed while other threads process and automate).
 if(TARGET brakkel_plugin)
   set(validate_args validate $<TARGET_FILE_NAME:brakkel_plugin> --seed 7)
   if(BRAKKEL_SANITIZE STREQUAL "thread")
-    list(APPEND validate_args --only threads,instances)
+    list(APPEND validate_args --only threads,instances,editor-cycles,editor-automation)
   endif()
   add_test(NAME ${BRAKKEL_TEST_PREFIX}validate.product COMMAND brakkel-host ${validate_args}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -171,14 +171,36 @@ TEST(ValidateEditor, ASoundEditorPassesEveryEditorCheck) {
   const apptest::RunResult run = apptest::runHost(
       {"validate", kFaultyEditorPlugin, "--seed", "5", "--only", allEditorChecks()});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
+#if defined(_WIN32)
+  // Presses are scripted through the headless window only.
+  EXPECT_NE(run.out.find("3 passed, 0 failed, 1 skipped"), std::string::npos) << run.out;
+  EXPECT_EQ(lineOf(run.out, "editor-input").rfind("SKIP", 0), 0u) << run.out;
+  EXPECT_NE(lineOf(run.out, "editor-cycles").find("GDI objects"), std::string::npos) << run.out;
+#else
   EXPECT_NE(run.out.find("4 passed, 0 failed, 0 skipped"), std::string::npos) << run.out;
   // The entry was found, typed into, and its commits reached the host as changes.
   EXPECT_NE(lineOf(run.out, "editor-input").find("1 entries given 21 typed texts"),
             std::string::npos)
       << run.out;
+#endif
   EXPECT_NE(lineOf(run.out, "editor-requests").find("14 with a null parent (answered 0)"),
             std::string::npos)
       << run.out;
+}
+
+std::vector<FaultCase> editorFaults() {
+  std::vector<FaultCase> faults = {
+      FaultCase{"brush-per-open", "editor-cycles", "over 500 editor cycles"},
+      FaultCase{"open-twice", "editor-requests", "crashed: "},
+  };
+#if !defined(_WIN32)
+  // Found by typing into the entry and reading it, which only the headless window scripts.
+  faults.push_back(
+      FaultCase{"unterminated-entry", "editor-automation", "opened its box with a text of "});
+  faults.push_back(FaultCase{"parser-1e999", "editor-input",
+                             "typing \"1e999\" into the entry at (42, 62): parameter 0 is 1.5"});
+#endif
+  return faults;
 }
 
 class ValidateEditorFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -196,27 +218,21 @@ TEST_P(ValidateEditorFaults, FailOnlyTheCheckMeantToFindThem) {
       EXPECT_EQ(line.rfind("FAIL", 0), 0u) << run.out;
       EXPECT_NE(line.find(c.evidence), std::string::npos) << line;
     } else {
-      EXPECT_EQ(line.rfind("PASS", 0), 0u) << c.fault << " also failed " << check << "\n"
-                                           << run.out;
+      EXPECT_TRUE(line.rfind("PASS", 0) == 0 || line.rfind("SKIP", 0) == 0)
+          << c.fault << " also failed " << check << "\n"
+          << run.out;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachFault, ValidateEditorFaults,
-    ::testing::Values(FaultCase{"brush-per-open", "editor-cycles", "over 500 editor cycles"},
-                      FaultCase{"open-twice", "editor-requests", "crashed: "},
-                      FaultCase{"unterminated-entry", "editor-automation",
-                                "opened its box with a text of "},
-                      FaultCase{"parser-1e999", "editor-input",
-                                "typing \"1e999\" into the entry at (42, 62): parameter 0 is 1.5"}),
-    [](const ::testing::TestParamInfo<FaultCase>& param) {
-      std::string name = param.param.fault;
-      for (char& ch : name) {
-        if (ch == '-') ch = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EachFault, ValidateEditorFaults, ::testing::ValuesIn(editorFaults()),
+                         [](const ::testing::TestParamInfo<FaultCase>& param) {
+                           std::string name = param.param.fault;
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
 
 // The runner gives a check the loaded plug-in, or skips it for what the plug-in lacks, and a
 // random stream that follows the check's name.
