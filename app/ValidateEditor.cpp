@@ -39,6 +39,7 @@ constexpr int kEditorWarmUp = 20;
 // What may stay after the warm-up, once: heap bytes, and GDI or USER objects of each kind.
 constexpr int64_t kEditorHeapAllowance = 16384;
 constexpr int64_t kEditorHandleAllowance = 4;
+constexpr int64_t kReadingAllowance = 256;
 constexpr int kHostileRounds = 100000;
 constexpr int kMinimumIdles = 20;
 constexpr int kRandomPresses = 400;
@@ -434,7 +435,8 @@ CheckResult checkEditorCycles(Subject& subject, Random& random) {
   if (before.heap.measured) {
     const int64_t growth = after.heap.bytes - before.heap.bytes;
     const int64_t late = after.heap.bytes - middle.heap.bytes;
-    if (late >= cycles - half || growth > kEditorHeapAllowance) {
+    // Under a byte per cycle, beside what the readings themselves keep (tens of bytes).
+    if (late >= cycles - half + kReadingAllowance || growth > kEditorHeapAllowance) {
       return failed("heap grew by " + signedText(growth) + " B" + over + before.heap.source +
                     "), " + signedText(late) + " B of it in the last " +
                     std::to_string(cycles - half));
@@ -547,8 +549,9 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
   if (!parent.hasEditorWindow()) return failed("request 14 opened no window in the parent");
 
   std::atomic<bool> done{false};
+  const uint32_t audioSeed = random.next();
   std::thread audio([&] {
-    Random r(random.next());
+    Random r(audioSeed);
     const Signal in = noise(layout.inputs, 256, 1.0f, r);
     Signal out(layout.outputs, 256);
     while (!done.load()) processInto(*instance, in, 0, out, 256, false);

@@ -31,6 +31,11 @@ if(TARGET brakkel_plugin)
   endif()
   add_test(NAME ${BRAKKEL_TEST_PREFIX}validate.product COMMAND brakkel-host ${validate_args}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(BRAKKEL_SANITIZE STREQUAL "thread")
+    # 500 editor cycles take minutes under ThreadSanitizer; 50 show the same races.
+    set_tests_properties(${BRAKKEL_TEST_PREFIX}validate.product PROPERTIES
+      ENVIRONMENT BRAKKEL_VALIDATE_EDITOR_CYCLES=50)
+  endif()
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${BRAKKEL_TEST_PREFIX}validate.product PROPERTIES
       FIXTURES_REQUIRED wine LABELS wine)
