@@ -5,8 +5,7 @@
 // and an editor with one text entry showing parameter 0 as "0.500"; a typed value is read
 // as a number, anything not finite is refused and the rest limited to 0..1.
 // Faults:
-// - brush-per-open: every request 14 makes a brush nothing deletes (kept, so not a leak
-//   to a leak checker; a heap or GDI count still grows);
+// - brush-per-open: every request 14 makes a brush that stays until the library unloads;
 // - open-twice: request 14 while the editor is open crashes;
 // - unterminated-entry: once a NaN has come, the entry's text loses its terminator;
 // - parser-1e999: the parser answers 1.5 for "1e999".
@@ -34,8 +33,14 @@ std::string chosenFault() {
   return chosen ? chosen : "";
 }
 
-// Brushes the brush-per-open fault made: reachable, never deleted.
-std::vector<void*> gKeptBrushes;
+// Brushes the brush-per-open fault made: kept until the library unloads, so that a leak
+// checker at exit stays quiet while the heap and GDI counts grow with every open.
+struct KeptBrushes {
+  ~KeptBrushes() {
+    for (void* brush : brushes) backend::destroyBrush(brush);
+  }
+  std::vector<void*> brushes;
+} gKeptBrushes;
 
 float limited(float v) { return v >= 0.0f && v <= 1.0f ? v : (v > 1.0f ? 1.0f : 0.0f); }
 
@@ -52,7 +57,8 @@ class FaultyEditor : public FrameEditor, public ValueListener {
     FrameEditor::open(parent);
     if (fault_ == "brush-per-open") {
       void* brush = nullptr;
-      gKeptBrushes.push_back(backend::colorEditBox(nullptr, colorBlack, colorWhite, &brush));
+      gKeptBrushes.brushes.push_back(
+          backend::colorEditBox(nullptr, colorBlack, colorWhite, &brush));
     }
     frame = new Frame(kSize, parent, this);
     entry_ = new TextEntry(kEntry, this, 0, "", nullptr, styleInset);
