@@ -6,16 +6,7 @@
 #include "app/Commands.h"
 #include "app/EditorWindow.h"
 #include "app/PluginSession.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#define BRAKKEL_ISATTY _isatty
-#define BRAKKEL_FILENO _fileno
-#else
-#include <unistd.h>
-#define BRAKKEL_ISATTY isatty
-#define BRAKKEL_FILENO fileno
-#endif
+#include "app/Terminal.h"
 
 namespace app {
 
@@ -28,7 +19,7 @@ constexpr int32_t kMaxEditorSide = 8192;
 // status line rewritten in place, otherwise one line per query.
 class StatusLine {
  public:
-  StatusLine() : terminal_(BRAKKEL_ISATTY(BRAKKEL_FILENO(stderr)) != 0) {}
+  StatusLine() : terminal_(isTerminal(stderr)) {}
   ~StatusLine() { finish(); }
 
   int32_t onQuery(hostlib::PluginInstance& plugin, const hostlib::QueryRecord& q) {

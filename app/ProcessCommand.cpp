@@ -15,16 +15,7 @@
 #include "app/PendingOutput.h"
 #include "app/PluginSession.h"
 #include "app/Render.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#define BRAKKEL_ISATTY _isatty
-#define BRAKKEL_FILENO _fileno
-#else
-#include <unistd.h>
-#define BRAKKEL_ISATTY isatty
-#define BRAKKEL_FILENO fileno
-#endif
+#include "app/Terminal.h"
 
 namespace app {
 
@@ -158,7 +149,7 @@ int runProcess(const std::vector<std::string>& args) {
   const double rate = inputFormat.sampleRate;
   // A pipe's length is unknown (announced as the largest count): no bar for it.
   const bool knownLength = total > 0 && total < INT64_MAX / 2;
-  ProgressBar bar(total, knownLength && BRAKKEL_ISATTY(BRAKKEL_FILENO(stderr)) != 0 &&
+  ProgressBar bar(total, knownLength && isTerminal(stderr) &&
                              static_cast<double>(total) >= kLongFileSeconds * rate);
   options.progress = [&bar](int64_t done) { bar.update(done); };
   options.cancel = &gInterrupted;
