@@ -2,7 +2,9 @@
 NATIVE := build/native
 WIN32 := build/win32
 JOBS ?= $(shell nproc)
-CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# ccache, when a developer has it, makes rebuilds in several work trees cheap; CI has none.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 
 .PHONY: all bootstrap native win32 asan tsan fuzz-build test demo dist clean bench bench-wine install-lv2 bench-lv2
 

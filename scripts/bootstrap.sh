@@ -13,6 +13,7 @@ packages=(
   python3 python3-pil python3-matplotlib chromium
   locales
   lv2-dev lilv-utils sordi
+  libx11-dev libxext-dev libxres-dev x11-apps jalv jackd2 libasound2-dev alsa-utils
 )
 
 need_i386=0
