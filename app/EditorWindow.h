@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 
 #include "app/HostLibrary.h"
@@ -21,6 +22,10 @@ struct EditorWindowOptions {
   // When set: the editor's pixels after the first paint and one idle pass go to this PNG
   // file, and the window closes by itself.
   std::string snapshotPath;
+  // When set: called on the window's thread about every 50 ms while the editor is open;
+  // answering false closes the window as the user would. Where the build has no window
+  // to show, the editor is then opened in an invisible one and runs until this says so.
+  std::function<bool()> onTick;
 };
 
 // Whether this build can show the editor to a user (otherwise only snapshots).

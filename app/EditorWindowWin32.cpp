@@ -24,6 +24,7 @@ constexpr int32_t kWheelValue = fourCharCode('W', 'h', 'e', 'e');
 
 struct WindowState {
   hostlib::PluginInstance* plugin;
+  const std::function<bool()>* onTick;
   bool editorOpen = false;
 };
 
@@ -47,6 +48,7 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_TIMER:
       if (state != nullptr && state->editorOpen && wParam == kIdleTimer) {
         state->plugin->dispatch(HostRequest::editorIdle);
+        if (*state->onTick && !(*state->onTick)()) PostMessageA(window, WM_CLOSE, 0, 0);
       }
       return 0;
     case WM_MOUSEWHEEL: {
@@ -149,7 +151,7 @@ bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions&
     *error = "cannot create the editor's window";
     return false;
   }
-  WindowState state{&plugin};
+  WindowState state{&plugin, &options.onTick};
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
   ShowWindow(window, SW_SHOWNORMAL);
   SetForegroundWindow(window);

@@ -79,7 +79,7 @@ int runProcess(const std::vector<std::string>& args) {
   bool haveEncoding = false;
   SampleEncoding encoding = SampleEncoding::other;
   std::vector<std::string> positional;
-  std::string error, text;
+  std::string error, text, automationPath;
   while (cursor.next()) {
     if (!cursor.isOption()) {
       positional.push_back(cursor.current());
@@ -96,6 +96,9 @@ int runProcess(const std::vector<std::string>& args) {
             "--block takes 1.." + std::to_string(kMaxBlock) + " frames, not \"" + text + "\"",
             kExitUsage);
       }
+    } else if (option == "--automation") {
+      if (!cursor.value(&automationPath, &error)) return reportError(error, kExitUsage);
+      if (automationPath.empty()) return reportError("--automation needs a file", kExitUsage);
     } else if (option == "--adding") {
       if (!cursor.noValue(&error)) return reportError(error, kExitUsage);
       options.adding = true;
@@ -139,13 +142,23 @@ int runProcess(const std::vector<std::string>& args) {
   }
   hostlib::PluginInstance& plugin = session->instance();
   if (!applySettings(plugin, settings, &error)) return reportError(error, kExitUsage);
+  Automation automation;
+  if (!automationPath.empty()) {
+    if (!readAutomation(automationPath, plugin, &automation, &error)) return reportError(error);
+    options.automation = &automation;
+    if (automation.loop) {
+      std::unique_ptr<LoopingReader> looping = LoopingReader::open(inputPath, &error);
+      if (!looping) return reportError(error);
+      reader = std::move(looping);
+    }
+  }
 
   PendingOutput pending(outputPath);
   std::unique_ptr<AudioWriter> writer =
       AudioWriter::create(pending.temporaryPath(), outputFormat, &error);
   if (!writer) return reportError(error);
 
-  const int64_t total = reader->frames();
+  const int64_t total = automation.end >= 0 ? automation.end : reader->frames();
   const double rate = inputFormat.sampleRate;
   // A pipe's length is unknown (announced as the largest count): no bar for it.
   const bool knownLength = total > 0 && total < INT64_MAX / 2;

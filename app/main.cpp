@@ -16,7 +16,8 @@ const std::vector<Command>& commands() {
        "the parameters are shown after applying them: 'info P --bits 8' shows where\n"
        "--bits 8 lands.\n",
        runInfo},
-      {"process", "process PLUGIN IN OUT [SETTINGS] [--block N] [--adding] [--encoding E]",
+      {"process", "process PLUGIN IN OUT [SETTINGS] [--block N] [--adding] [--encoding E]\n"
+       "                    [--automation FILE]",
        "render an audio file through a plug-in",
        "Reads IN, runs it through the plug-in block by block and writes OUT. Mono files\n"
        "are fed to both inputs and written back mono. OUT's extension picks its file\n"
@@ -26,6 +27,9 @@ const std::vector<Command>& commands() {
        "  --block N           frames per block, 1..1048576 (default 512)\n"
        "  --adding            use the adding process entry instead of the replacing one\n"
        "  --encoding E        output samples: pcm16, pcm24, pcm32 or float\n"
+       "  --automation FILE   parameter changes at frames, as 'editor --play' records them\n"
+       "                      (one 'FRAME PARAMETER VALUE' a line; see the README); a block\n"
+       "                      is split where a change falls inside it\n"
        "Prints one line: frames, seconds of audio, time taken and the realtime factor.\n"
        "A progress bar appears on stderr for files of 30 s or more when it is a terminal.\n",
        runProcess},
