@@ -78,3 +78,39 @@ if(BRAKKEL_PRIMARY_TREE AND BRAKKEL_WIN32_TREE)
             ${BRAKKEL_WIN32_TREE})
   set_tests_properties(app.dist PROPERTIES FIXTURES_REQUIRED wine LABELS wine)
 endif()
+
+# The player and automation: process --automation, the player's recording against the
+# replayed automation and the device's output, editor --play's errors. The sound device is
+# ALSA's file device over its null device in a private configuration: written by the test
+# natively (with the test clock device of tools/alsa_test_clock.c for a fixed rate and a
+# device that goes away), and here for Wine's ALSA driver.
+if(CMAKE_CROSSCOMPILING)
+  brakkel_add_test(app_player_test
+    SOURCES e2e/app_player_test.cpp e2e/AppTestSupport.cpp
+    LIBRARIES brakkel_hostapp
+    DEPENDS brakkel-host)
+  if(TARGET brakkel_plugin)
+    add_dependencies(app_player_test brakkel_plugin)
+  endif()
+  set(BRAKKEL_WINE_ALSA ${CMAKE_BINARY_DIR}/test-data/alsa-wine)
+  file(MAKE_DIRECTORY ${BRAKKEL_WINE_ALSA})
+  file(WRITE ${BRAKKEL_WINE_ALSA}/asound.conf
+    "pcm.!default { type file; slave.pcm \"null\"; file \"${BRAKKEL_WINE_ALSA}/device.raw\"; format \"raw\" }\n")
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}app_player_test PROPERTIES
+    ENVIRONMENT "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:${BRAKKEL_WINE_ALSA}/asound.conf"
+    RUN_SERIAL TRUE)
+elseif(TARGET brakkel_plugin)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+  add_library(alsa_test_clock MODULE tools/alsa_test_clock.c)
+  set_target_properties(alsa_test_clock PROPERTIES PREFIX "lib"
+    OUTPUT_NAME asound_module_pcm_brakkeltest)
+  target_compile_definitions(alsa_test_clock PRIVATE PIC)
+  target_link_libraries(alsa_test_clock PRIVATE PkgConfig::ALSA)
+  brakkel_add_test(app_player_test
+    SOURCES e2e/app_player_test.cpp e2e/AppTestSupport.cpp
+    LIBRARIES brakkel_hostapp
+    DEPENDS brakkel-host brakkel_plugin alsa_test_clock)
+  target_compile_definitions(app_player_test PRIVATE
+    BRAKKEL_ALSA_TEST_PLUGIN="$<TARGET_FILE:alsa_test_clock>")
+endif()
