@@ -81,6 +81,7 @@ void Player::change(int32_t parameter, float value) {
 
 void Player::runAudio() {
   raisePriority();
+  if (setup_.onAudioThread) setup_.onAudioThread(true);
   const std::vector<float>& input = *setup_.input;
   const size_t channels = static_cast<size_t>(setup_.channels);
   const int64_t total = static_cast<int64_t>(input.size() / channels);
@@ -125,6 +126,7 @@ void Player::runAudio() {
     done += frames;
     position_.store(done, std::memory_order_release);
   }
+  if (setup_.onAudioThread) setup_.onAudioThread(false);
   playing_.store(false, std::memory_order_release);
 }
 

@@ -42,6 +42,9 @@ struct PlayerSetup {
   std::function<void(const float* samples, int64_t frames)> onPlayed;
   // ... and every change, with the frame at which it took effect.
   std::function<void(const AutomationChange& change)> onApplied;
+  // On the audio thread, before its first block (true) and after its last (false): lets a
+  // test tell that thread's calls from the others'.
+  std::function<void(bool starting)> onAudioThread;
 };
 
 class Player {

@@ -33,7 +33,10 @@ const std::vector<Command>& commands() {
        "Prints one line: frames, seconds of audio, time taken and the realtime factor.\n"
        "A progress bar appears on stderr for files of 30 s or more when it is a terminal.\n",
        runProcess},
-      {"editor", "editor PLUGIN [SETTINGS] [--knob-mode 0|1|2] [--snapshot FILE.png]",
+      {"editor",
+       "editor PLUGIN [SETTINGS] [--knob-mode 0|1|2] [--snapshot FILE.png]\n"
+       "                    [--play IN [--loop] [--record OUT] [--automation FILE]\n"
+       "                     [--device NAME] [--block N]] [--list-devices]",
        "open a plug-in's editor in a window, or take a snapshot of it",
        "Opens the editor in a window of its own (Windows), sized to the editor and titled\n"
        "with the product's name, with the settings applied first. Idle calls come every\n"
@@ -44,7 +47,18 @@ const std::vector<Command>& commands() {
        "  --knob-mode 0|1|2   how knobs follow a drag: 0 and 1 circular, 2 linear\n"
        "  --snapshot FILE     write the editor as a PNG after its first paint and one idle\n"
        "                      call, then close (the only mode of the native build, which\n"
-       "                      draws headless)\n",
+       "                      draws headless)\n"
+       "  --play IN           play IN through the plug-in to the sound card while the\n"
+       "                      editor is open; changes are heard at the next block; the\n"
+       "                      status line shows the position and any dropouts\n"
+       "  --loop              start IN again at its end (otherwise play stops there)\n"
+       "  --record OUT        write what was sent to the sound card, typed as process\n"
+       "                      types OUT\n"
+       "  --automation FILE   write every change made while playing, with the starting\n"
+       "                      settings: 'process --automation FILE' renders OUT again\n"
+       "  --device NAME       the sound output (default: the system's default)\n"
+       "  --list-devices      list the sound outputs --device takes\n"
+       "  --block N           frames per block while playing, 1..8192 (default 256)\n",
        runEditor},
       {"validate", "validate PLUGIN [--seed N] [--only NAME[,NAME...]] [--timeout SECONDS]",
        "check that a plug-in survives what hosts do to it",

@@ -114,3 +114,17 @@ elseif(TARGET brakkel_plugin)
   target_compile_definitions(app_player_test PRIVATE
     BRAKKEL_ALSA_TEST_PLUGIN="$<TARGET_FILE:alsa_test_clock>")
 endif()
+
+# Real time at block 64 with a knob turned throughout, on the test clock device; heap and
+# lock calls counted on the audio thread (unsanitised native builds only).
+if(TARGET alsa_test_clock AND NOT BRAKKEL_SANITIZE)
+  add_executable(app_player_realtime_test e2e/app_player_realtime_test.cpp e2e/AppTestSupport.cpp)
+  target_link_libraries(app_player_realtime_test PRIVATE brakkel_hostapp ${BRAKKEL_GTEST_MAIN}
+    ${CMAKE_DL_LIBS})
+  add_dependencies(app_player_realtime_test brakkel_plugin alsa_test_clock brakkel-host)
+  target_compile_definitions(app_player_realtime_test PRIVATE
+    BRAKKEL_ALSA_TEST_PLUGIN="$<TARGET_FILE:alsa_test_clock>")
+  add_test(NAME ${BRAKKEL_TEST_PREFIX}app_player_realtime COMMAND app_player_realtime_test
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}app_player_realtime PROPERTIES TIMEOUT 120)
+endif()
