@@ -56,7 +56,6 @@ Player::~Player() {
 void Player::start() {
   playing_.store(true, std::memory_order_release);
   audio_ = std::thread([this] { runAudio(); });
-  audioThreadId_ = audio_.get_id();
   writer_ = std::thread([this] { runWriter(); });
 }
 
@@ -94,7 +93,9 @@ void Player::runAudio() {
     // Changes that arrived take effect at this block's first frame. One is taken only when
     // its report has room, so none is lost even if the writer lags.
     Stamped stamped;
+    bool changed = false;
     while (appliedRing_.space() > 0 && changes_.pop(&stamped)) {
+      changed = true;
       setup_.instance->setParameter(stamped.parameter, stamped.value);
       appliedRing_.push(AutomationChange{done, stamped.parameter, stamped.value});
       applied_.fetch_add(1, std::memory_order_relaxed);
@@ -120,6 +121,16 @@ void Player::runAudio() {
       deviceFailed_.store(true, std::memory_order_release);
       break;
     }
+    if (changed) {
+      const int64_t held = device_->delayFrames();
+      probeNanoseconds_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count(),
+                              std::memory_order_relaxed);
+      probeAhead_.store(held < 0 ? -1 : std::max<int64_t>(0, held - frames),
+                        std::memory_order_relaxed);
+      probeCount_.fetch_add(1, std::memory_order_release);
+    }
     if (recording && !played_.push(block_.data(), samples)) {
       overflowed_.store(true, std::memory_order_relaxed);
     }
@@ -128,6 +139,14 @@ void Player::runAudio() {
   }
   if (setup_.onAudioThread) setup_.onAudioThread(false);
   playing_.store(false, std::memory_order_release);
+}
+
+Player::ChangeProbe Player::lastChangeProbe() const {
+  ChangeProbe probe;
+  probe.count = probeCount_.load(std::memory_order_acquire);
+  probe.writtenNanoseconds = probeNanoseconds_.load(std::memory_order_relaxed);
+  probe.framesAhead = probeAhead_.load(std::memory_order_relaxed);
+  return probe;
 }
 
 void Player::drainWriter() {

@@ -81,8 +81,15 @@ class Player {
   // misses some. (The ring holds seconds of sound; this means a stalled disk.)
   bool recordingOverflowed() const { return overflowed_.load(); }
 
-  // The audio thread, for tests that watch what it does.
-  std::thread::id audioThreadId() const { return audioThreadId_; }
+  // The last block that applied changes: when its write to the device returned, and the
+  // frames the device then held before that block's first frame (-1: it does not say).
+  // `count` grows with each such block. For measuring the latency of a change.
+  struct ChangeProbe {
+    int64_t count;
+    int64_t writtenNanoseconds;  // steady clock
+    int64_t framesAhead;
+  };
+  ChangeProbe lastChangeProbe() const;
 
  private:
   struct Stamped {
@@ -105,7 +112,6 @@ class Player {
   std::vector<float> writerBuffer_;
 
   std::thread audio_, writer_;
-  std::thread::id audioThreadId_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> playing_{false};
   std::atomic<bool> writerStop_{false};
@@ -113,6 +119,7 @@ class Player {
   std::atomic<bool> overflowed_{false};
   std::atomic<int64_t> position_{0};
   std::atomic<int64_t> queued_{0}, applied_{0}, handedOn_{0};
+  std::atomic<int64_t> probeCount_{0}, probeNanoseconds_{0}, probeAhead_{0};
   bool finished_ = false;
 };
 

@@ -99,6 +99,12 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(${BRAKKEL_TEST_PREFIX}app_player_test PROPERTIES
     ENVIRONMENT "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:${BRAKKEL_WINE_ALSA}/asound.conf"
     RUN_SERIAL TRUE)
+  # The panel driven with xdotool while it plays; alone, like the other window tests.
+  add_test(NAME ${BRAKKEL_TEST_PREFIX}app_player_window
+    COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/e2e/player_window_test.py
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}app_player_window PROPERTIES
+    FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 elseif(TARGET brakkel_plugin)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)

@@ -174,7 +174,9 @@ TEST_P(PlayerRecordingTest, RecordingIsTheReplayedAutomationAndWhatTheDeviceGot)
   EXPECT_GT(made, 5) << "the changing thread hardly ran";
   for (size_t i = 1; i < applied.size(); ++i) {
     ASSERT_LE(applied[i - 1].frame, applied[i].frame);
-    ASSERT_EQ(applied[i].frame % c.block, 0) << "changes land on block starts";
+    // On a block's first frame, or after the last block (where they change nothing).
+    ASSERT_TRUE(applied[i].frame % c.block == 0 || applied[i].frame == reader->frames())
+        << "a change landed inside a block, at " << applied[i].frame;
   }
 
   apptest::writeFile(scratch.path("automation.txt"),
