@@ -9,6 +9,7 @@
 
 #include "effect/ParameterUnits.h"
 #include "lv2/BrakkelLv2.h"
+#include "lv2/UiTurtle.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::string manifest(ReductionEffect& effect, const char* library) {
     t += "\n" + uri(presetUri(p)) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " +
          uri(brakkellv2::kPluginUri) + " ;\n\trdfs:seeAlso <brakkel.ttl> .\n";
   }
-  return t;
+  return t + brakkellv2::uiManifest();
 }
 
 std::string controlPort(ReductionEffect& defaults, int32_t index) {
