@@ -12,7 +12,6 @@
 #include "gui/Frame.h"
 #include "lv2/BrakkelLv2.h"
 #include "lv2/UiTurtle.h"
-#include "lv2/UiWindow.h"
 
 namespace brakkellv2 {
 
@@ -104,14 +103,6 @@ const void* findFeature(const LV2_Feature* const* features, const char* uri) {
   return nullptr;
 }
 
-bool hasFeature(const LV2_Feature* const* features, const char* uri) {
-  if (features == nullptr) return false;
-  for (const LV2_Feature* const* f = features; *f != nullptr; ++f) {
-    if ((*f)->URI != nullptr && strcmp((*f)->URI, uri) == 0) return true;
-  }
-  return false;
-}
-
 // Without a parent window there is nowhere to put the panel: null, as the LV2 UI rules
 // want for a missing required feature.
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
@@ -119,9 +110,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
   if (widget != nullptr) *widget = nullptr;
   if (pluginUri != nullptr && strcmp(pluginUri, kPluginUri) != 0) return nullptr;
-  if (!hasFeature(features, LV2_UI__parent)) return nullptr;
-  const WindowHandle parent = parentFromHost(const_cast<void*>(findFeature(features,
-                                                                           LV2_UI__parent)));
+  // An X window id (virtual windows in tests): the back-end tells them apart.
+  void* const parent = const_cast<void*>(findFeature(features, LV2_UI__parent));
   if (parent == nullptr) return nullptr;
 
   Panel* panel = new (std::nothrow) Panel(write, controller);
@@ -144,7 +134,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
   if (resize != nullptr && resize->ui_resize != nullptr && size != nullptr) {
     resize->ui_resize(resize->handle, size->right - size->left, size->bottom - size->top);
   }
-  if (widget != nullptr) *widget = widgetForHost(editor->frame->getWindow());
+  if (widget != nullptr) *widget = editor->frame->getWindow();
   return panel;
 }
 
@@ -168,12 +158,11 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t
   panel->portChanged(static_cast<int32_t>(port - firstControl), value);
 }
 
-// The host's idle call: the window's events, then the editor's idle work (what changed is
-// drawn). 0: the UI stays.
+// The host's idle call: the editor's idle work, which handles the window's events and draws
+// what changed. 0: the UI stays.
 int idle(LV2UI_Handle handle) {
   Panel* panel = static_cast<Panel*>(handle);
   if (panel == nullptr) return 0;
-  handleWindowEvents();
   if (panel->model.editor != nullptr) panel->model.editor->idle();
   return 0;
 }

@@ -24,10 +24,10 @@ if(BRAKKEL_PRIMARY_TREE)
 endif()
 
 # The LV2 UI's adapter over virtual windows, in every tree that builds the bundle.
-if(TARGET brakkel_lv2ui_virtual)
+if(TARGET brakkel_lv2ui_adapter)
   brakkel_add_test(lv2_ui_test
     SOURCES lv2/lv2_ui_test.cpp
-    LIBRARIES brakkel_lv2ui_virtual)
+    LIBRARIES brakkel_lv2ui_adapter)
   brakkel_attach_resources(lv2_ui_test)
   target_compile_definitions(lv2_ui_test PRIVATE
     BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/editor_expected")
