@@ -72,7 +72,7 @@ class Jalv:
         if self.process.poll() is not None:
             return None
         found = xdotool(self.env, "search", "--pid", str(self.process.pid), "--name",
-                        "^Brakkel$")
+                        "^Brakkel( - .*)?$")
         for top in found.split():
             tree = subprocess.run(["xwininfo", "-children", "-tree", "-id", top], env=self.env,
                                   capture_output=True, text=True).stdout
