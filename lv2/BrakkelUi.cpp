@@ -25,14 +25,6 @@ float portValueFromNormalised(int32_t index, float normalised) {
   }
 }
 
-float normalisedFromPortValue(int32_t index, float portValue) {
-  const units::UnitRange range = units::rangeOf(index);
-  float kept = portValue;
-  if (!(kept >= range.minimum)) kept = range.minimum;  // NaN too
-  if (kept > range.maximum) kept = range.maximum;
-  return units::normalisedFromUnit(index, kept);
-}
-
 namespace {
 
 struct Panel;
@@ -49,7 +41,7 @@ struct ModelEffect final : ReductionEffect {
 // One open UI.
 struct Panel {
   explicit Panel(LV2UI_Write_Function writeFunction, LV2UI_Controller hostController)
-      : model(this), write(writeFunction), controller(hostController) {
+      : model(this), ports(model), write(writeFunction), controller(hostController) {
     for (float& v : portValues) v = NAN;
   }
 
@@ -72,10 +64,12 @@ struct Panel {
   void portChanged(int32_t index, float value) {
     if (value == portValues[index]) return;
     portValues[index] = value;
-    model.setParameter(index, normalisedFromPortValue(index, value));
+    model.setParameter(index, ports.normalised(index, value));
   }
 
   ModelEffect model;
+  // The plug-in's own reading of port values, so the panel shows what it processes.
+  const PortValues ports;
   LV2UI_Write_Function write;
   LV2UI_Controller controller;
   const LV2UI_Touch* touch = nullptr;
@@ -152,7 +146,8 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t
                const void* buffer) {
   Panel* panel = static_cast<Panel*>(handle);
   if (panel == nullptr || format != 0 || buffer == nullptr || bufferSize != sizeof(float)) return;
-  if (port < firstControl || port >= kPortCount) return;
+  // The parameters' ports only: the bypass switch has no control in the panel.
+  if (port < firstControl || port >= firstControl + ReductionEffect::kParameterCount) return;
   float value;
   memcpy(&value, buffer, sizeof value);
   panel->portChanged(static_cast<int32_t>(port - firstControl), value);

@@ -1,9 +1,10 @@
 // Brakkel's own panel as an LV2 UI (brakkel.lv2/brakkel_ui.so, a ui:X11UI).
 //
 // Each UI instance holds a model of the effect with the effect's own editor, opened in the
-// host's window (ui:parent, required). Port values the host reports (port_event) reach the
-// model as the host's parameter calls reach a plug-in, so the panel shows them exactly as
-// the editor shows any parameter change. What the user does in the panel reaches the model
+// host's window (ui:parent, required). Port values the host reports (port_event) are read as
+// the plug-in reads them (PortValues: within the port's range) and reach the model as the
+// host's parameter calls reach a plug-in, so the panel shows them exactly as the editor shows
+// any parameter change. What the user does in the panel reaches the model
 // as it reaches the plug-in in any host; the model's host, this adapter, writes it to the
 // plug-in's control port in that port's unit (write_function) and turns the editor's
 // gestures into ui:touch begin/end when the host offers touch. The host's idle calls
@@ -25,10 +26,5 @@ const LV2UI_Descriptor* uiDescriptor();
 // unrounded, so that the processing runs with the value the panel shows and not a rounded
 // one.
 float portValueFromNormalised(int32_t index, float normalised);
-
-// A value a host reported for the control port of parameter `index`, kept within the port's
-// range (NaN gives the minimum, as the processing counts it), as the normalised value the
-// model takes.
-float normalisedFromPortValue(int32_t index, float portValue);
 
 }  // namespace brakkellv2

@@ -294,7 +294,8 @@ TEST(Lv2Ui, EventsItCannotReadChangeNothing) {
   Ui ui;
   ASSERT_NE(ui.handle(), nullptr);
   const Picture before = ui.picture();
-  for (uint32_t port : {0u, 1u, 2u, 3u, brakkellv2::kPortCount, 100u, 0xffffffffu}) {
+  for (uint32_t port : {0u, 1u, 2u, 3u, uint32_t(brakkellv2::enabled), brakkellv2::kPortCount, 100u,
+                        0xffffffffu}) {
     ui.portEvent(port, 3);
   }
   for (uint32_t protocol : {1u, 2u, 0x7fffffffu, 0xffffffffu}) {

@@ -363,7 +363,9 @@ TEST_F(Lv2UiX11, HostileValuesShowClampedAndUnknownEventsChangeNothing) {
     panel.portEvent(firstControl + kDivider, -kInf);
     panel.portEvent(firstControl + kMix, 1e30f);
     panel.portEvent(firstControl + kOutput, -5);
-    for (uint32_t port : {0u, 3u, brakkellv2::kPortCount, 0xffffffffu}) panel.portEvent(port, 9);
+    for (uint32_t port : {0u, 3u, uint32_t(brakkellv2::enabled), brakkellv2::kPortCount, 0xffffffffu}) {
+      panel.portEvent(port, 9);
+    }
     for (uint32_t protocol : {1u, 0xffffffffu}) panel.portEvent(firstControl + kBits, 9, protocol);
     panel.portEvent(firstControl + kBits, 9, 0, 0);
     suil_instance_port_event(panel.instance(), firstControl + kBits, sizeof(float), 0, nullptr);
