@@ -8,7 +8,7 @@ namespace brakkellv2 {
 // interface is both a feature the UI needs (hosts drive the window's events through it) and
 // the extension data it answers. noUserResize and resize are asked for, not required: the
 // panel keeps its size whatever the host does.
-std::string uiManifest() {
+std::string uiDeclaration() {
   std::string t =
       "\n@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
       "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n\n";
@@ -18,6 +18,14 @@ std::string uiManifest() {
   t += "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch ;\n";
   t += "\tlv2:extensionData ui:idleInterface .\n";
   return t;
+}
+
+std::string uiManifest() {
+#if BRAKKEL_LV2_UI
+  return uiDeclaration();
+#else
+  return std::string();
+#endif
 }
 
 }  // namespace brakkellv2

@@ -12,7 +12,10 @@ constexpr const char kUiUri[] = "urn:corvalent-quillwork:brakkel:ui";
 // The UI library, in the bundle beside the plug-in's.
 constexpr const char kUiBinary[] = "brakkel_ui.so";
 
-// Turtle statements (with their own prefixes) for the end of manifest.ttl.
+// Turtle statements (with their own prefixes) declaring the UI.
+std::string uiDeclaration();
+// What manifest.ttl gets: the declaration where the build makes the UI library (X11 is
+// there; BRAKKEL_LV2_UI), nothing otherwise, so no host looks for a library that is not there.
 std::string uiManifest();
 
 }  // namespace brakkellv2

@@ -126,9 +126,9 @@ class Ui {
     if (offer.resize) features.push_back(&resizeFeature_);
     features.push_back(&unknownFeature_);
     features.push_back(nullptr);
-    handle_ = d()->instantiate(d(), brakkellv2::kPluginUri, "/nowhere/brakkel.lv2/",
-                               offer.write ? Host::write : nullptr, &host, &widget_,
-                               features.data());
+    handle_ =
+        d()->instantiate(d(), brakkellv2::kPluginUri, "/nowhere/brakkel.lv2/",
+                         offer.write ? Host::write : nullptr, &host, &widget_, features.data());
   }
   ~Ui() { cleanup(); }
   void cleanup() {
@@ -138,18 +138,16 @@ class Ui {
 
   static const LV2UI_Descriptor* d() { return brakkellv2::uiDescriptor(); }
   LV2UI_Handle handle() const { return handle_; }
-  headless::VirtualWindow* window() const {
-    return static_cast<headless::VirtualWindow*>(widget_);
-  }
+  headless::VirtualWindow* window() const { return static_cast<headless::VirtualWindow*>(widget_); }
   headless::VirtualWindow& parent() { return parent_; }
 
-  void portEvent(uint32_t port, float value, uint32_t protocol = 0,
-                 uint32_t size = sizeof(float)) {
+  void portEvent(uint32_t port, float value, uint32_t protocol = 0, uint32_t size = sizeof(float)) {
     d()->port_event(handle_, port, size, protocol, &value);
   }
   void control(Param p, float value) { portEvent(firstControl + p, value); }
   int idle() {
-    auto* idle = static_cast<const LV2UI_Idle_Interface*>(d()->extension_data(LV2_UI__idleInterface));
+    auto* idle =
+        static_cast<const LV2UI_Idle_Interface*>(d()->extension_data(LV2_UI__idleInterface));
     return idle->idle(handle_);
   }
   Picture picture() {
@@ -202,13 +200,13 @@ constexpr Point kModeButtonIII{54, 38};
 constexpr float kDefaults[ReductionEffect::kParameterCount] = {1, 12, 1, 100, 100};
 
 TEST(Lv2UiTurtle, DeclaresAnX11UiWithItsFeaturesLinkedFromThePlugin) {
-  const std::string t = brakkellv2::uiManifest();
-  EXPECT_NE(t.find(std::string("<") + brakkellv2::kPluginUri + ">\n\tui:ui <" +
-                   brakkellv2::kUiUri + ">"),
-            std::string::npos);
+  const std::string t = brakkellv2::uiDeclaration();
+  EXPECT_NE(
+      t.find(std::string("<") + brakkellv2::kPluginUri + ">\n\tui:ui <" + brakkellv2::kUiUri + ">"),
+      std::string::npos);
   for (const char* needed : {"a ui:X11UI", "ui:binary <brakkel_ui.so>",
-                             "lv2:requiredFeature ui:parent , ui:idleInterface",
-                             "ui:noUserResize", "lv2:extensionData ui:idleInterface"}) {
+                             "lv2:requiredFeature ui:parent , ui:idleInterface", "ui:noUserResize",
+                             "lv2:extensionData ui:idleInterface"}) {
     EXPECT_NE(t.find(needed), std::string::npos) << needed;
   }
   EXPECT_STREQ(Ui::d()->URI, brakkellv2::kUiUri);
@@ -222,12 +220,12 @@ TEST(Lv2Ui, HostsWithoutAParentOrForAnotherPluginGetNull) {
   LV2UI_Widget widget = reinterpret_cast<LV2UI_Widget>(1);
   const LV2_Feature nullParent{LV2_UI__parent, nullptr};
   const LV2_Feature* const withNullParent[] = {&nullParent, nullptr};
-  EXPECT_EQ(Ui::d()->instantiate(Ui::d(), brakkellv2::kPluginUri, "", Host::write, nullptr,
-                                 &widget, withNullParent),
+  EXPECT_EQ(Ui::d()->instantiate(Ui::d(), brakkellv2::kPluginUri, "", Host::write, nullptr, &widget,
+                                 withNullParent),
             nullptr);
   EXPECT_EQ(widget, nullptr);
-  EXPECT_EQ(Ui::d()->instantiate(Ui::d(), brakkellv2::kPluginUri, "", Host::write, nullptr,
-                                 &widget, nullptr),
+  EXPECT_EQ(Ui::d()->instantiate(Ui::d(), brakkellv2::kPluginUri, "", Host::write, nullptr, &widget,
+                                 nullptr),
             nullptr);
 
   headless::VirtualWindow parent;
@@ -262,12 +260,12 @@ struct HostValue {
   float shown;
 };
 const HostValue kHostValues[] = {
-    {kMode, 3, 3},          {kMode, 2.6f, 3},      {kMode, 0, 1},        {kMode, 9, 4},
-    {kMode, kNaN, 1},       {kMode, -kInf, 1},     {kBits, 4, 4},        {kBits, 6.5f, 6.5f},
-    {kBits, 100, 24},       {kBits, -3, 0},        {kBits, kNaN, 0},     {kBits, kInf, 24},
-    {kBits, -kInf, 0},      {kDivider, 17, 17},    {kDivider, 1e9f, 65}, {kDivider, kNaN, 1},
-    {kDivider, -kInf, 1},   {kMix, 50, 50},        {kMix, 150, 100},     {kMix, -1, 0},
-    {kOutput, kNaN, 0},     {kOutput, kInf, 100},  {kOutput, 37.5f, 37.5f},
+    {kMode, 3, 3},        {kMode, 2.6f, 3},     {kMode, 0, 1},           {kMode, 9, 4},
+    {kMode, kNaN, 1},     {kMode, -kInf, 1},    {kBits, 4, 4},           {kBits, 6.5f, 6.5f},
+    {kBits, 100, 24},     {kBits, -3, 0},       {kBits, kNaN, 0},        {kBits, kInf, 24},
+    {kBits, -kInf, 0},    {kDivider, 17, 17},   {kDivider, 1e9f, 65},    {kDivider, kNaN, 1},
+    {kDivider, -kInf, 1}, {kMix, 50, 50},       {kMix, 150, 100},        {kMix, -1, 0},
+    {kOutput, kNaN, 0},   {kOutput, kInf, 100}, {kOutput, 37.5f, 37.5f},
 };
 
 TEST(Lv2Ui, HostValuesShowAsTheEditorShowsThemWithinThePortsRange) {
@@ -294,8 +292,8 @@ TEST(Lv2Ui, EventsItCannotReadChangeNothing) {
   Ui ui;
   ASSERT_NE(ui.handle(), nullptr);
   const Picture before = ui.picture();
-  for (uint32_t port : {0u, 1u, 2u, 3u, uint32_t(brakkellv2::enabled), brakkellv2::kPortCount, 100u,
-                        0xffffffffu}) {
+  for (uint32_t port :
+       {0u, 1u, 2u, 3u, uint32_t(brakkellv2::enabled), brakkellv2::kPortCount, 100u, 0xffffffffu}) {
     ui.portEvent(port, 3);
   }
   for (uint32_t protocol : {1u, 2u, 0x7fffffffu, 0xffffffffu}) {
@@ -429,8 +427,8 @@ TEST(Lv2Ui, OpensAndClosesAnyNumberOfTimes) {
   Host host;
   for (int i = 0; i < 100; ++i) {
     LV2UI_Widget widget = nullptr;
-    LV2UI_Handle ui = Ui::d()->instantiate(Ui::d(), brakkellv2::kPluginUri, "", Host::write,
-                                           &host, &widget, features);
+    LV2UI_Handle ui = Ui::d()->instantiate(Ui::d(), brakkellv2::kPluginUri, "", Host::write, &host,
+                                           &widget, features);
     ASSERT_NE(ui, nullptr);
     headless::updateWindow(static_cast<headless::VirtualWindow*>(widget));
     const float bits = float(i % 25);

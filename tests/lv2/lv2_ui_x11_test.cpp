@@ -60,9 +60,9 @@ std::vector<uint32_t> editorShowing(const Units& units) {
   editor->open(&parent);
   auto* window = headless::virtualWindow(editor->frame->getWindow());
   headless::updateWindow(window);
-  std::vector<uint32_t> p(window->surface->data(),
-                          window->surface->data() + window->surface->width() *
-                                                        window->surface->height());
+  std::vector<uint32_t> p(
+      window->surface->data(),
+      window->surface->data() + window->surface->width() * window->surface->height());
   editor->close();
   return p;
 }
@@ -136,10 +136,9 @@ class Server {
     a.override_redirect = True;
     a.background_pixel = 0x404040;
     a.event_mask = StructureNotifyMask;
-    const Window w =
-        XCreateWindow(display_, DefaultRootWindow(display_), x, y, 198, 214, 0, CopyFromParent,
-                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask,
-                      &a);
+    const Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y, 198, 214, 0,
+                                   CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
     XMapRaised(display_, w);
     for (XEvent e;;) {
       XWindowEvent(display_, w, StructureNotifyMask, &e);
@@ -208,14 +207,10 @@ class Panel {
 
   SuilInstance* instance() const { return instance_; }
   Window widget() const {
-    return instance_ ? Window(reinterpret_cast<uintptr_t>(suil_instance_get_widget(instance_)))
-                     : 0;
+    return instance_ ? Window(reinterpret_cast<uintptr_t>(suil_instance_get_widget(instance_))) : 0;
   }
-  int idle() {
-    return idle_ != nullptr ? idle_->idle(suil_instance_get_handle(instance_)) : -1;
-  }
-  void portEvent(uint32_t port, float value, uint32_t protocol = 0,
-                 uint32_t size = sizeof(float)) {
+  int idle() { return idle_ != nullptr ? idle_->idle(suil_instance_get_handle(instance_)) : -1; }
+  void portEvent(uint32_t port, float value, uint32_t protocol = 0, uint32_t size = sizeof(float)) {
     suil_instance_port_event(instance_, port, size, protocol, &value);
   }
   void set(const Units& units) {
@@ -312,8 +307,8 @@ TEST_F(Lv2UiX11, LilvFindsTheUiWithItsLibraryAndRequiredFeatures) {
   EXPECT_EQ(std::string(binary), std::string(BRAKKEL_LV2_BUNDLE "/brakkel_ui.so"));
   lilv_free(binary);
   LilvNode* required = lilv_new_uri(world().world(), LV2_CORE__requiredFeature);
-  LilvNodes* features = lilv_world_find_nodes(world().world(), lilv_ui_get_uri(ui), required,
-                                              nullptr);
+  LilvNodes* features =
+      lilv_world_find_nodes(world().world(), lilv_ui_get_uri(ui), required, nullptr);
   std::vector<std::string> names;
   LILV_FOREACH(nodes, i, features) names.push_back(lilv_node_as_uri(lilv_nodes_get(features, i)));
   std::sort(names.begin(), names.end());
@@ -363,7 +358,8 @@ TEST_F(Lv2UiX11, HostileValuesShowClampedAndUnknownEventsChangeNothing) {
     panel.portEvent(firstControl + kDivider, -kInf);
     panel.portEvent(firstControl + kMix, 1e30f);
     panel.portEvent(firstControl + kOutput, -5);
-    for (uint32_t port : {0u, 3u, uint32_t(brakkellv2::enabled), brakkellv2::kPortCount, 0xffffffffu}) {
+    for (uint32_t port :
+         {0u, 3u, uint32_t(brakkellv2::enabled), brakkellv2::kPortCount, 0xffffffffu}) {
       panel.portEvent(port, 9);
     }
     for (uint32_t protocol : {1u, 0xffffffffu}) panel.portEvent(firstControl + kBits, 9, protocol);
@@ -528,10 +524,11 @@ TEST_F(Lv2UiX11, TwoHundredOpensAndClosesLeaveNothingBehind) {
   EXPECT_GT(first.windows, 0);
   EXPECT_EQ(last, first);
   const size_t heap = mallinfo2().uordblks;
-  printf("after 1 cycle: %ld windows, %ld pixmaps, %ld GCs; after 200: %ld, %ld, %ld; heap "
-         "%+ld bytes from cycle 20 to 200\n",
-         first.windows, first.pixmaps, first.gcs, last.windows, last.pixmaps, last.gcs,
-         long(heap) - long(heapAfterWarmUp));
+  printf(
+      "after 1 cycle: %ld windows, %ld pixmaps, %ld GCs; after 200: %ld, %ld, %ld; heap "
+      "%+ld bytes from cycle 20 to 200\n",
+      first.windows, first.pixmaps, first.gcs, last.windows, last.pixmaps, last.gcs,
+      long(heap) - long(heapAfterWarmUp));
   EXPECT_LT(heap, heapAfterWarmUp + 64 * 1024)
       << "heap grew by " << (long(heap) - long(heapAfterWarmUp)) << " bytes in 180 cycles";
   keeper.close();
