@@ -6,7 +6,6 @@
 #include <new>
 
 #include "editor/ReductionEditor.h"
-#include "effect/ParameterUnits.h"
 #include "effect/ReductionEffect.h"
 #include "effect/ReductionProcessing.h"
 #include "gui/Frame.h"

@@ -62,6 +62,9 @@ def main():
         return 0
     with open(expected_path) as f:
         expected = f.read()
+    if not os.path.exists(os.path.join(bundle, "brakkel_ui.so")):
+        # A build without X11 makes no panel, and the manifest declares none.
+        expected = re.sub(r"\tUIs:\n(\t\t.*\n)*", "", expected)
     if blocks(actual) != blocks(expected):
         print("lv2info lists otherwise than %s:\n%s" % (expected_path, actual))
         return 1
