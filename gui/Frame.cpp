@@ -61,7 +61,6 @@ Frame::Frame(const Rect& bounds, WindowHandle parent, FrameOwner* owner)
       window(nullptr),
       savedCursor(nullptr),
       cursorSaved(false) {
-  backend::initializeOle();
   createWindow(parent);
 }
 
@@ -73,7 +72,7 @@ Frame::~Frame() {
     background->release();
     background = nullptr;
   }
-  backend::uninitializeOle();
+  ole.end();
   if (window != nullptr) {
     backend::destroyFrameWindow(window);
     window = nullptr;
@@ -466,9 +465,14 @@ void Frame::windowPainted(DeviceContext dc, const Rect& updateArea) {
   drawArea(&canvas, updateArea);
 }
 
-void Frame::windowPressed(DeviceContext dc, Point where) {
+void Frame::windowPressed(DeviceContext dc, Point where, MouseState button) {
   Canvas canvas(this, dc, window);
+  canvas.setPressedButton(button & (kMouseLeft | kMouseMiddle | kMouseRight));
   onMouseDown(&canvas, where);
+}
+
+bool Frame::windowWheel(float distance) {
+  return onMouseWheel(nullptr, Point{0, 0}, distance);
 }
 
 void Frame::windowDestroyed() {

@@ -92,7 +92,9 @@ void drawImageBlended(DeviceContext dc, Image* image, Point to, int32_t w, int32
 //
 // The frame's child window. Its procedure hands the window system's events to the Frame
 // found in the window's user data: a paint with a non-empty update area to windowPainted,
-// presses of the left, right and middle buttons to windowPressed, destruction to
+// presses of the left, right and middle buttons to windowPressed with the button the event
+// names (not the state polled then: a tap may be released already), wheel turns over the
+// window to windowWheel in notches (and not on to the parent window), destruction to
 // windowDestroyed, and, on Windows, the edit box's colour request to colorEditBox. Any other
 // event, or one arriving while no frame is attached, gets the window system's default.
 // User-interface thread only.
@@ -166,9 +168,11 @@ void showCursor(CursorHandle cursor);
 
 // ---- OLE ----------------------------------------------------------------------------------
 
-// One initialisation of the calling thread for OLE (drag and drop); every call is paired
-// with one uninitialisation on the same thread.
-void initializeOle();
+// Initialises the calling thread for OLE (drag and drop). True when that took (OLE started,
+// or counted up where it runs already): undo it with one uninitializeOle on the same
+// thread. False where it was refused, as on a thread the host put into multithreaded COM;
+// nothing may be undone then. Use OleUse (gui/OleUse.h) rather than these two.
+bool initializeOle();
 void uninitializeOle();
 
 // ---- dropped data -------------------------------------------------------------------------

@@ -40,7 +40,10 @@ Classes& classes() {
 // Windows made on this thread: the ones whose pending paint the idle pump may dispatch.
 thread_local std::vector<VirtualWindow*> threadWindows;
 
+// Initialisations of COM on this thread not yet undone, and whether they are the
+// multithreaded kind, which refuses OLE.
 thread_local int32_t oleDepth = 0;
+thread_local bool multithreadedCom = false;
 
 // Cursor handles are the addresses of these: 0 the arrow, then the six frame shapes.
 const char cursorIdentities[7] = {};
@@ -86,7 +89,12 @@ void frameWindowProcedure(VirtualWindow* window, const WindowEvent& event) {
     }
     case WindowEvent::buttonDown:
       if (frame != nullptr && window->surface != nullptr) {
-        frame->windowPressed(window->surface->deviceContext(), event.where);
+        frame->windowPressed(window->surface->deviceContext(), event.where, event.button);
+      }
+      return;
+    case WindowEvent::wheel:
+      if (frame != nullptr) {
+        frame->windowWheel(event.distance);
       }
       return;
     case WindowEvent::press: {
@@ -94,7 +102,8 @@ void frameWindowProcedure(VirtualWindow* window, const WindowEvent& event) {
       scriptDrag(Point{origin.x + event.where.x, origin.y + event.where.y},
                  Point{origin.x + event.to.x, origin.y + event.to.y}, event.button, event.steps);
       if (frame != nullptr && window->surface != nullptr) {
-        frame->windowPressed(window->surface->deviceContext(), event.where);
+        frame->windowPressed(window->surface->deviceContext(), event.where,
+                             event.button & (kMouseLeft | kMouseMiddle | kMouseRight));
       }
       // Whatever the frame did not read, the button is up when the press is over.
       setPointer(Point{origin.x + event.to.x, origin.y + event.to.y}, 0);
@@ -178,6 +187,14 @@ void sendPress(VirtualWindow* window, Point where, MouseState button, Point to, 
   }
 }
 
+void sendWheel(VirtualWindow* window, float distance) {
+  if (window != nullptr && !window->destroyed && window->procedure != nullptr) {
+    WindowEvent event{WindowEvent::wheel, Point{0, 0}, 0};
+    event.distance = distance;
+    window->procedure(window, event);
+  }
+}
+
 void sendPointerMove(VirtualWindow* window, Point where) {
   if (window != nullptr && !window->destroyed && window->procedure != nullptr) {
     window->procedure(window, WindowEvent{WindowEvent::pointerMove, where, 0});
@@ -230,6 +247,17 @@ int32_t shownCursorShape() { return shownCursor.load(); }
 void showCursorShape(int32_t shape) { shownCursor.store(shape >= 0 && shape <= 6 ? shape : -1); }
 
 int32_t oleInitializations() { return oleDepth; }
+
+void enterMultithreadedCom() {
+  multithreadedCom = true;
+  ++oleDepth;
+}
+
+void leaveMultithreadedCom() {
+  if (--oleDepth <= 0) multithreadedCom = false;
+}
+
+bool inMultithreadedCom() { return multithreadedCom; }
 
 Color brushColor(void* brush) {
   return brush != nullptr ? static_cast<Brush*>(brush)->color : colorBlack;
@@ -367,10 +395,16 @@ void revokeDropTarget(WindowHandle handle) {
   }
 }
 
-void initializeOle() { ++headless::oleDepth; }
+bool initializeOle() {
+  if (headless::multithreadedCom) return false;
+  ++headless::oleDepth;
+  return true;
+}
 
+// As the system's: one more undo than there were initialisations shows as a negative
+// count; the last undo of a multithreaded thread's COM shuts it down.
 void uninitializeOle() {
-  if (headless::oleDepth > 0) --headless::oleDepth;
+  if (--headless::oleDepth <= 0) headless::multithreadedCom = false;
 }
 
 uint32_t tickCount() { return headless::virtualClock.load(); }
