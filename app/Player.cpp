@@ -137,6 +137,15 @@ void Player::runAudio() {
     done += frames;
     position_.store(done, std::memory_order_release);
   }
+  // Changes still waiting take effect where the play ended (nothing follows them), so that
+  // every change made while playing is reported once.
+  Stamped late;
+  while (appliedRing_.space() > 0 && changes_.pop(&late)) {
+    setup_.instance->setParameter(late.parameter, late.value);
+    appliedRing_.push(AutomationChange{position_.load(std::memory_order_relaxed), late.parameter,
+                                       late.value});
+    applied_.fetch_add(1, std::memory_order_relaxed);
+  }
   if (setup_.onAudioThread) setup_.onAudioThread(false);
   playing_.store(false, std::memory_order_release);
 }
