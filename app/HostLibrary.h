@@ -16,6 +16,14 @@
 
 namespace hostlib {
 
+// A four-character code as people read it: "'QorP' (0x516F7250)", or the hex alone when a
+// byte is not printable.
+std::string fourCharText(int32_t code);
+
+// Empty when `found`, a descriptor's first word, is the one this host was built to expect;
+// else one sentence naming both words.
+std::string descriptorWordProblem(int32_t found);
+
 // One query a plug-in sent, with the answer it got.
 struct QueryRecord {
   PluginDescriptor* descriptor;

@@ -37,7 +37,8 @@ uint32_t seedFor(uint32_t seed, const char* check) {
 bool Layout::replacing() const { return (flags & kFlagReplaceSupported) != 0; }
 
 std::string descriptorProblem(const PluginDescriptor* d) {
-  if (d->magic != kDescriptorMagic) return "the descriptor's magic is not 'QorP'";
+  const std::string wrongWord = hostlib::descriptorWordProblem(d->magic);
+  if (!wrongWord.empty()) return wrongWord;
   if (!d->dispatchEntry || !d->processAddEntry || !d->processReplaceEntry ||
       !d->setParameterEntry || !d->getParameterEntry) {
     return "the descriptor lacks an entry point";
