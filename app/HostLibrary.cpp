@@ -79,6 +79,13 @@ std::string descriptorWordProblem(int32_t found) {
          "plug-in of this kind)";
 }
 
+void abandonInstance(std::unique_ptr<PluginInstance> instance) {
+  static std::mutex mutex;
+  static std::vector<PluginInstance*>* abandoned = new std::vector<PluginInstance*>;
+  std::lock_guard<std::mutex> lock(mutex);
+  abandoned->push_back(instance.release());
+}
+
 Host::Host() {
   responder_ = [](const QueryRecord& q) { return q.code == HostQuery::hostVersion ? kHostVersion : 0; };
 }

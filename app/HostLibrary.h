@@ -66,6 +66,13 @@ class Host {
   std::function<int32_t(const QueryRecord&)> responder_;
 };
 
+class PluginInstance;
+
+// Lets go of an instance whose descriptor cannot be trusted (a wrong first word), without a
+// request: not even request 1 is sent. It stays allocated and reachable, so that a leak
+// checker does not count this choice as a fault.
+void abandonInstance(std::unique_ptr<PluginInstance> instance);
+
 // A loaded plug-in library. Unloads when destroyed.
 class PluginLibrary {
  public:

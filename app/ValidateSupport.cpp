@@ -67,7 +67,11 @@ bool Subject::load(const std::string& path, std::string* error) {
   }
   const PluginDescriptor* d = first->plugin->descriptor();
   *error = descriptorProblem(d);
-  if (!error->empty()) return false;
+  if (!error->empty()) {
+    // A record that fails these checks is not sent even request 1.
+    hostlib::abandonInstance(std::move(first->plugin));
+    return false;
+  }
   layout_.inputs = d->inputCount;
   layout_.outputs = d->outputCount;
   layout_.parameters = d->parameterCount;

@@ -55,5 +55,12 @@ refused "$tree/brakkel-host.exe" "$ours" "$usual" info usual/Brakkel.dll
 refused "$win32/brakkel-host.exe" "$usual" "$ours" info Brakkel.dll
 refused "$tree/brakkel-host.exe" "$ours" "$usual" process usual/Brakkel.dll clip.wav x.wav
 [ ! -e x.wav ] || fail "process wrote x.wav with a refused library"
-refused "$tree/brakkel-host.exe" "$ours" "$usual" validate usual/Brakkel.dll --seed 1
+# validate: one FAIL line naming both words, and no check run.
+status=0
+out=$(run "$tree/brakkel-host.exe" validate usual/Brakkel.dll --seed 1 | tr -d '\r') || status=$?
+[ "$status" = 1 ] || fail "validate of the other word exits $status: $out"
+[ "$(grep -c '^FAIL' <<<"$out")" = 1 ] && ! grep -q '^PASS' <<<"$out" ||
+  fail "validate of the other word does not stop at one FAIL line: $out"
+grep '^FAIL' <<<"$out" | grep -qF "$usual where this host expects $ours" ||
+  fail "validate's FAIL line does not name both words: $out"
 echo "descriptor word $ours: info, process and validate's entry check pass; $usual refused"
