@@ -245,7 +245,9 @@ TEST(EditorCommandTest, ErrorsSayWhatIsWrongAndTheEditorStillClosesBeforeTheInst
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     // A snapshot that could not be written is found before the plug-in is loaded.
-    if (std::string(c.name) == "unwritable") EXPECT_TRUE(log.lines().empty());
+    if (std::string(c.name) == "unwritable") {
+      EXPECT_TRUE(log.lines().empty());
+    }
   }
 }
 

@@ -474,7 +474,11 @@ TEST(HostProgramTest, TruncatedInputIsProcessedWithANote) {
   const Wav in = readWav(scratch.path("whole.wav"));
   const Wav out = readWav(scratch.path("out.wav"));
   ASSERT_EQ(out.frames(), 400);
-  EXPECT_TRUE(std::equal(out.integers.begin(), out.integers.end(), in.integers.begin()));
+  // The test plug-in's outputs are both its left input: the first 400 frames' left samples.
+  for (size_t i = 0; i < 400; ++i) {
+    ASSERT_EQ(out.integers[2 * i], in.integers[2 * i]) << i;
+    ASSERT_EQ(out.integers[2 * i + 1], in.integers[2 * i]) << i;
+  }
   // A whole file gets no note.
   const apptest::RunResult again =
       runHost(processArgs(apptest::kFrameworkPlugin, scratch.path("whole.wav"), scratch.path("out.wav")));
@@ -739,7 +743,9 @@ TEST_P(OutKindTest, WritesOnlyWhatItShould) {
                       : c.kind == OutKind::readOnlyAsRoot ? 0444
                       : c.kind == OutKind::link ? 0600
                       : 0;
-  if (kept != 0) EXPECT_EQ(st.st_mode & 07777, kept) << std::oct << (st.st_mode & 07777);
+  if (kept != 0) {
+    EXPECT_EQ(st.st_mode & 07777, kept) << std::oct << (st.st_mode & 07777);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
