@@ -19,6 +19,7 @@
 #include "app/Player.h"
 #include "app/PluginSession.h"
 #include "app/Terminal.h"
+#include "gui/PngFile.h"
 
 namespace app {
 
@@ -358,7 +359,8 @@ int playWithEditor(PluginSession& session, const Settings& settings, EditorWindo
     return player.playing() && !gPlayInterrupted.load();
   };
   player.start();
-  const bool shown = runEditorWindow(editor, options, &error);
+  std::vector<uint32_t> unusedPixels;
+  const bool shown = runEditorWindow(editor, options, &unusedPixels, &error);
   player.requestStop();
   player.finish();
   signal(SIGINT, SIG_DFL);
@@ -426,6 +428,7 @@ int runEditor(const std::vector<std::string>& args) {
   EditorWindowOptions options;
   PlayOptions play;
   bool listing = false;
+  std::string snapshotPath;
   std::string error;
   std::string text;
   while (cursor.next()) {
@@ -447,8 +450,9 @@ int runEditor(const std::vector<std::string>& args) {
       continue;
     }
     if (option == "--snapshot") {
-      if (!cursor.value(&options.snapshotPath, &error)) return reportError(error, kExitUsage);
-      if (options.snapshotPath.empty()) return reportError("--snapshot needs a file", kExitUsage);
+      if (!cursor.value(&snapshotPath, &error)) return reportError(error, kExitUsage);
+      if (snapshotPath.empty()) return reportError("--snapshot needs a file", kExitUsage);
+      options.snapshot = true;
       continue;
     }
     if (option == "--play" || option == "--record" || option == "--automation" ||
@@ -490,16 +494,23 @@ int runEditor(const std::vector<std::string>& args) {
     return reportError("--loop, --record, --automation, --device and --block go with --play IN",
                        kExitUsage);
   }
-  if (playing && !options.snapshotPath.empty()) {
+  if (playing && options.snapshot) {
     return reportError("--snapshot and --play do not go together", kExitUsage);
   }
   if (positional.size() != 1) {
     return reportError("editor takes one plug-in file (see brakkel-host editor --help)",
                        kExitUsage);
   }
-  if (!editorWindowIsInteractive() && options.snapshotPath.empty() && !playing) {
+  if (!editorWindowIsInteractive() && !options.snapshot && !playing) {
     return reportError("this build has no windows to show the editor in: give --snapshot FILE.png",
                        kExitUsage);
+  }
+  // The snapshot's file, as process writes its output: checked before anything else, and in
+  // place only once written whole.
+  PendingOutput pending(snapshotPath);
+  if (options.snapshot) {
+    catchInterrupts();
+    if (!pending.prepare(&error)) return reportError(error);
   }
   std::unique_ptr<PluginSession> session = PluginSession::open(positional[0], &error);
   if (!session) return reportError(error);
@@ -527,12 +538,28 @@ int runEditor(const std::vector<std::string>& args) {
   if (playing) return playWithEditor(*session, settings, options, play, status);
   session->host().setResponder(
       [&](const hostlib::QueryRecord& q) { return status.onQuery(plugin, q); });
-  const bool shown = runEditorWindow(plugin, options, &error);
+  std::vector<uint32_t> pixels;
+  const bool shown = runEditorWindow(plugin, options, &pixels, &error);
   session->host().setResponder([](const hostlib::QueryRecord& q) {
     return q.code == HostQuery::hostVersion ? hostlib::Host::kHostVersion : 0;
   });
   status.finish();
   if (!shown) return reportError(error);
+  if (options.snapshot) {
+    std::vector<unsigned char> png;
+    if (pixels.size() != static_cast<size_t>(options.width) * options.height ||
+        !encodePng(options.width, options.height, pixels.data(), &png)) {
+      return reportError("cannot make a PNG of the editor's " + std::to_string(options.width) +
+                         " x " + std::to_string(options.height) + " pixels");
+    }
+    if (!pending.writeAll(png.data(), png.size(), &error)) return reportError(error);
+    if (interruptFlag().load()) {
+      return reportError("interrupted by " + interruptName() + "; " + snapshotPath +
+                             " left as it was",
+                         interruptExitStatus());
+    }
+    if (!pending.commit(&error)) return reportError(error);
+  }
   printf("%s\n", settingsLine(plugin).c_str());
   return 0;
 }
