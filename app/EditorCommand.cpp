@@ -290,11 +290,15 @@ int playWithEditor(PluginSession& session, const Settings& settings, EditorWindo
   FILE* automationFile = nullptr;
   if (!play.record.empty()) {
     pendingRecord.reset(new PendingOutput(play.record));
-    recordWriter = AudioWriter::create(pendingRecord->temporaryPath(), recordFormat, &error);
-    if (!recordWriter) return reportError(error);
+    if (!pendingRecord->prepare(&error)) return reportError(error);
+    // The length is unknown until the play stops.
+    recordWriter =
+        AudioWriter::create(pendingRecord->temporaryPath(), recordFormat, -1, nullptr, &error);
+    if (!recordWriter) return reportError(pendingRecord->nameTarget(error));
   }
   if (!play.automation.empty()) {
     pendingAutomation.reset(new PendingOutput(play.automation));
+    if (!pendingAutomation->prepare(&error)) return reportError(error);
     automationFile = fopen(pendingAutomation->temporaryPath().c_str(), "wb");
     if (!automationFile) return reportError("cannot write " + play.automation);
   }

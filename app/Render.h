@@ -61,6 +61,7 @@ class LoopingReader : public AudioReader {
   const AudioFormat& format() const override { return inner_->format(); }
   int64_t frames() const override { return inner_->frames(); }
   int64_t read(float* samples, int64_t frames, std::string* error) override;
+  std::string shortfall() const override { return inner_->shortfall(); }
 
  private:
   std::string path_;
