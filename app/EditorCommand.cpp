@@ -291,9 +291,11 @@ int playWithEditor(PluginSession& session, const Settings& settings, EditorWindo
   if (!play.record.empty()) {
     pendingRecord.reset(new PendingOutput(play.record));
     if (!pendingRecord->prepare(&error)) return reportError(error);
-    // The length is unknown until the play stops.
-    recordWriter =
-        AudioWriter::create(pendingRecord->temporaryPath(), recordFormat, -1, nullptr, &error);
+    // Without --loop a play is at most the input's length, which `process` announces to its
+    // writer too, so both choose the same header; a loop's length is unknown until it stops.
+    const int64_t inputFrames = static_cast<int64_t>(input.size()) / inputFormat.channels;
+    recordWriter = AudioWriter::create(pendingRecord->temporaryPath(), recordFormat,
+                                       play.loop ? -1 : inputFrames, nullptr, &error);
     if (!recordWriter) return reportError(pendingRecord->nameTarget(error));
   }
   if (!play.automation.empty()) {

@@ -130,7 +130,8 @@ TEST_P(PlayerRecordingTest, RecordingIsTheReplayedAutomationAndWhatTheDeviceGot)
   ASSERT_TRUE(app::chooseOutputFormat(format, scratch.path("record.wav"), nullptr, &recordFormat,
                                       &error));
   std::unique_ptr<app::AudioWriter> writer =
-      app::AudioWriter::create(scratch.path("record.wav"), recordFormat, -1, nullptr, &error);
+      app::AudioWriter::create(scratch.path("record.wav"), recordFormat, reader->frames(),
+                               nullptr, &error);
   ASSERT_TRUE(writer) << error;
   std::vector<app::AutomationChange> applied;
   app::PlayerSetup setup;
