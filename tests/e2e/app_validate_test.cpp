@@ -226,7 +226,6 @@ TEST(ValidateEditor, AOneOffAllocationIsNoLeak) {
 
 std::vector<FaultCase> editorFaults() {
   std::vector<FaultCase> faults = {
-      FaultCase{"brush-per-open", "editor-cycles", "heap grew"},
       FaultCase{"leak-16", "editor-cycles", "heap grew", "objects grew"},
       FaultCase{"open-twice", "editor-requests", "crashed: "},
   };
@@ -234,6 +233,8 @@ std::vector<FaultCase> editorFaults() {
   // GDI objects are counted on Windows only.
   faults.push_back(FaultCase{"gdi-per-open", "editor-cycles", "GDI objects grew", "heap grew"});
 #else
+  // The headless back-end's brush is heap (on Windows this fault is gdi-per-open's and more).
+  faults.push_back(FaultCase{"brush-per-open", "editor-cycles", "heap grew"});
   // Pixels are read, and typing scripted, through the headless window only.
   faults.push_back(FaultCase{"stale-editor", "editor-automation",
                              "differs from a fresh editor's with those values"});
