@@ -1,8 +1,7 @@
 // The editor natively: opened in a virtual window of the headless back-end, painted once,
-// given one idle pass, and written to a PNG file from the frame window's surface. The
+// given one idle pass, and its pixels read from the frame window's surface. The
 // plug-in has its own copy of the back-end; the events reach it through its window.
 #include "app/EditorWindow.h"
-#include "gui/PngFile.h"
 #include "gui/platform/headless/Headless.h"
 
 namespace app {
@@ -10,13 +9,13 @@ namespace app {
 bool editorWindowIsInteractive() { return false; }
 
 bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
-                     std::string* error) {
+                     std::vector<uint32_t>* pixels, std::string* error) {
   headless::VirtualWindow parent;
   parent.bounds = Rect{0, 0, options.width, options.height};
   parent.title = options.title;
   if (options.knobMode >= 0) plugin.dispatch(HostRequest::editorSetKnobMode, 0, options.knobMode);
   plugin.dispatch(HostRequest::editorOpen, 0, 0, &parent);
-  bool written = false;
+  bool taken = false;
   if (parent.children.empty() || parent.children.front()->surface == nullptr) {
     *error = "the editor opened no window in the host's window";
   } else {
@@ -25,13 +24,18 @@ bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions&
     plugin.dispatch(HostRequest::editorIdle);
     // A paint the idle pass asked for, as a window system would deliver it.
     headless::updateWindow(window);
-    const headless::Surface& pixels = *window->surface;
-    written =
-        writePng(options.snapshotPath.c_str(), pixels.width(), pixels.height(), pixels.data());
-    if (!written) *error = "cannot write " + options.snapshotPath;
+    const headless::Surface& surface = *window->surface;
+    if (surface.width() != options.width || surface.height() != options.height) {
+      *error = "the editor's window is " + std::to_string(surface.width()) + " x " +
+               std::to_string(surface.height()) + ", not the size it announced";
+    } else {
+      pixels->assign(surface.data(),
+                     surface.data() + static_cast<size_t>(surface.width()) * surface.height());
+      taken = true;
+    }
   }
   plugin.dispatch(HostRequest::editorClose);
-  return written;
+  return taken;
 }
 
 }  // namespace app
