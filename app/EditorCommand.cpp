@@ -190,8 +190,10 @@ int runEditor(const std::vector<std::string>& args) {
                        kExitUsage);
   }
   if (!editorWindowIsInteractive() && options.snapshotPath.empty()) {
-    return reportError("this build has no windows to show the editor in: give --snapshot FILE.png",
-                       kExitUsage);
+    return reportError(
+        "no display to show the editor in (DISPLAY is not set, or this build has no X11): "
+        "give --snapshot FILE.png",
+        kExitUsage);
   }
   std::unique_ptr<PluginSession> session = PluginSession::open(positional[0], &error);
   if (!session) return reportError(error);

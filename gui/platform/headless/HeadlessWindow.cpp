@@ -261,6 +261,10 @@ void unregisterFrameClass(const char* name) {
   headless::classes().names.erase(name);
 }
 
+}  // namespace backend
+
+namespace headless::windows {
+
 WindowHandle createFrameWindow(const char* className, WindowHandle parentHandle, int32_t width,
                                int32_t height, Frame* frame) {
   VirtualWindow* parent = headless::virtualWindow(parentHandle);
@@ -316,6 +320,12 @@ bool dispatchPendingPaint() {
   return false;
 }
 
+void dispatchWindowEvents() {}
+
+}  // namespace headless::windows
+
+namespace backend {
+
 void* colorEditBox(DeviceContext editDc, Color text, Color fill, void** brush) {
   if (brush == nullptr) {
     return nullptr;
@@ -330,6 +340,12 @@ void* colorEditBox(DeviceContext editDc, Color text, Color fill, void** brush) {
 }
 
 void destroyBrush(void* brush) { delete static_cast<headless::Brush*>(brush); }
+
+}  // namespace backend
+
+namespace headless::windows {
+
+using backend::CursorHandle;
 
 CursorHandle currentCursor() {
   const int32_t shape = headless::shownCursor.load();
@@ -367,11 +383,19 @@ void revokeDropTarget(WindowHandle handle) {
   }
 }
 
+}  // namespace headless::windows
+
+namespace backend {
+
 void initializeOle() { ++headless::oleDepth; }
 
 void uninitializeOle() {
   if (headless::oleDepth > 0) --headless::oleDepth;
 }
+
+}  // namespace backend
+
+namespace headless::windows {
 
 uint32_t tickCount() { return headless::virtualClock.load(); }
 
@@ -380,4 +404,4 @@ void sleepMs(uint32_t milliseconds) {
   headless::slept.fetch_add(milliseconds);
 }
 
-}  // namespace backend
+}  // namespace headless::windows
