@@ -8,6 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// X.h names a constant CursorShape, which is the toolkit's type of cursor shapes.
+#undef CursorShape
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>

@@ -88,5 +88,15 @@ bool sharesMemory();
 headless::Surface* surfaceOf(WindowHandle window);
 // The edit box that has the keyboard focus, or null.
 WindowHandle focusedEditBox();
+// Button presses (wheel included) and key presses handled so far.
+int64_t buttonPressesHandled();
+int64_t keyPressesHandled();
+// Handles one pending button press of this module's windows, leaving every other event
+// queued; false when none is there.
+bool dispatchPendingPress();
+// Whether a paint of the window waits (gathered, or an Expose in the queue after a sync).
+bool paintPending(WindowHandle window);
+// Forgets whatever waits to be painted in the window, after a sync.
+void discardPaints(WindowHandle window);
 
 }  // namespace x11

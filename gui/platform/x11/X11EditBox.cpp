@@ -19,6 +19,7 @@ namespace {
 // The module's one commit function, as the one replaced window procedure on Windows.
 backend::EditBoxCommit commitFunction = nullptr;
 Window focused = 0;
+int64_t keyPresses = 0;
 
 // A single-line box holds at most this many bytes, beyond anything an entry reads back.
 constexpr size_t kMaxText = 1024;
@@ -134,6 +135,7 @@ bool handleBoxEvent(Win* win, XEvent& event) {
                                                       win->surface.height()});
       return true;
     case KeyPress:
+      ++keyPresses;
       if (!win->destroyed && !win->box->closing) typeKey(win, event.xkey);
       return true;
     case FocusOut:
@@ -159,6 +161,8 @@ bool handleBoxEvent(Win* win, XEvent& event) {
 namespace x11 {
 
 using namespace detail;
+
+int64_t keyPressesHandled() { return keyPresses; }
 
 WindowHandle focusedEditBox() { return focused != 0 ? windowHandle(focused) : nullptr; }
 

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+// X.h names a constant CursorShape, which is the toolkit's type of cursor shapes.
+#undef CursorShape
 
 #include <map>
 #include <memory>

@@ -23,6 +23,7 @@ XErrorHandler previousHandler = nullptr;
 int errorsSeen = 0;
 bool madeWindows = false;
 int64_t transferCount = 0;
+int64_t buttonPresses = 0;
 
 // The event being handled whose own state the first pointer read answers.
 bool eventStateFresh = false;
@@ -372,6 +373,7 @@ void handleEvent(XEvent& event) {
       if (event.xexpose.count == 0) paintFrame(c, win);
       break;
     case ButtonPress:
+      ++buttonPresses;
       if (win->frame != nullptr && !win->destroyed) press(win, event.xbutton);
       break;
     case DestroyNotify:
@@ -406,6 +408,51 @@ void synchronize() {
 }
 
 int64_t transfers() { return transferCount; }
+
+int64_t buttonPressesHandled() { return buttonPresses; }
+
+bool dispatchPendingPress() {
+  Connection* c = current();
+  if (c == nullptr) return false;
+  XEvent event;
+  if (!XCheckTypedEvent(c->display, ButtonPress, &event)) return false;
+  handleEvent(event);
+  return true;
+}
+
+bool paintPending(WindowHandle window) {
+  Connection* c = current();
+  Win* win = isWindowId(window) ? find(windowId(window)) : nullptr;
+  if (c == nullptr || win == nullptr) return false;
+  if (!isEmpty(win->exposed)) return true;
+  XSync(c->display, False);
+  // A predicate that never matches looks at every queued event and takes none.
+  struct Search {
+    Window id;
+    bool found;
+  } search{win->id, false};
+  XEvent event;
+  XCheckIfEvent(
+      c->display, &event,
+      [](Display*, XEvent* e, XPointer arg) -> Bool {
+        auto* s = reinterpret_cast<Search*>(arg);
+        if (e->type == Expose && e->xexpose.window == s->id) s->found = true;
+        return False;
+      },
+      reinterpret_cast<XPointer>(&search));
+  return search.found;
+}
+
+void discardPaints(WindowHandle window) {
+  Connection* c = current();
+  Win* win = isWindowId(window) ? find(windowId(window)) : nullptr;
+  if (c == nullptr || win == nullptr) return;
+  XSync(c->display, False);
+  XEvent event;
+  while (XCheckTypedWindowEvent(c->display, win->id, Expose, &event)) {
+  }
+  win->exposed = Rect{0, 0, 0, 0};
+}
 
 bool sharesMemory() {
   Connection* c = current();
