@@ -3,13 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <new>
-
-#include "editor/ReductionEditor.h"
 #include "effect/FloatingPointGuard.h"
 #include "host/DecimalText.h"
+#include "host/EditorBase.h"
 #include "host/Numeric.h"
-#include "host/PluginEntry.h"
 
 namespace {
 
@@ -58,11 +55,7 @@ float limited(float value, float limit) {
 
 }  // namespace
 
-EffectBase* createEffect(HostCallback callback) {
-  return new (std::nothrow) ReductionEffect(callback);
-}
-
-ReductionEffect::ReductionEffect(HostCallback callback)
+ReductionEffect::ReductionEffect(HostCallback callback, WithoutEditor)
     : ExtendedEffect(callback, kProgramCount, kParameterCount) {
   setInputCount(2);
   setOutputCount(2);
@@ -76,9 +69,6 @@ ReductionEffect::ReductionEffect(HostCallback callback)
       programValues[p][i].store(kBuiltInPrograms[p].values[i], kRelaxed);
     }
   }
-  // The editor registers itself as this effect's editor; the effect owns it from here on.
-  // Without it (no memory) the effect still works, only without a panel.
-  new (std::nothrow) ReductionEditor(this);
   setProgram(0);
   deactivate();
 }

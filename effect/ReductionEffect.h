@@ -24,7 +24,14 @@ class ReductionEffect : public ExtendedEffect {
 
   enum Parameter : int32_t { mode = 0, bitDepth, sampleDivider, mixLevel, outputLevel };
 
+  // The plug-in's effect: builds its editor, which it owns from then on
+  // (ReductionEffectEditor.cpp, the one part of the effect that knows the editor).
   explicit ReductionEffect(HostCallback callback);
+  // The same effect with no editor, for hosts that show a panel of their own or none (the LV2
+  // DSP library): nothing of the toolkit is linked and the editor flag stays clear.
+  struct WithoutEditor {};
+  static constexpr WithoutEditor withoutEditor{};
+  ReductionEffect(HostCallback callback, WithoutEditor);
   ~ReductionEffect() override;
 
   void setParameter(int32_t index, float value) override;

@@ -18,6 +18,11 @@ if(BRAKKEL_PRIMARY_TREE)
   add_test(NAME lv2.validate_and_lv2info
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2info_check.py ${BRAKKEL_LV2_BUNDLE}
             ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2info-expected.txt)
+  add_test(NAME lv2.dsp_library_links_no_editor
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/dsp_library_check.sh
+            $<TARGET_FILE:brakkel_lv2> $<TARGET_FILE:brakkel_plugin>
+            $<TARGET_FILE:brakkel_gui> $<TARGET_FILE:brakkel_controls>
+            $<TARGET_FILE:brakkel_editor> $<TARGET_FILE:brakkel_effect>)
   add_test(NAME lv2.install
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/install_check.sh
             ${PROJECT_SOURCE_DIR}/scripts/install-lv2 ${BRAKKEL_LV2_BUNDLE})

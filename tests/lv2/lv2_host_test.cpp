@@ -1,7 +1,7 @@
 // The bundle's library driven the way LV2 hosts drive it: loaded with dlopen, instantiated at
 // extreme rates, blocks of 0, 1 and 16384 frames, in place, controls changed every block and
-// set to NaN and infinities, activate/deactivate cycles, 64 instances at once. The suite
-// runs in the plain and the sanitizer trees.
+// set out of range, to NaN and infinities, the bypass switched, activate/deactivate cycles,
+// 64 instances at once. The suite runs in the plain and the sanitizer trees.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "effect/ParameterUnits.h"
 #include "lv2/BrakkelLv2.h"
 
 namespace {
@@ -22,8 +21,17 @@ using Controls =
 const Controls kDefault = {1, 12, 1, 100, 100};
 // Every mode, hold lengths from 1 to 65, fractional bits, dry and wet.
 const Controls kSettings[] = {
-    {1, 12, 1, 100, 100}, {2, 8, 6, 80, 90},     {3, 4.5f, 35, 50, 100}, {4, 16, 65, 100, 70},
-    {3, 1, 2, 0, 100},    {4, 6.3f, 12, 30, 55}, {2, 24, 64, 100, 100},  {1, 0, 3, 100, 100},
+    {1, 12, 1, 100, 100}, {2, 8, 6, 80, 90},      {3, 4.5f, 35, 50, 100}, {4, 16, 65, 100, 70},
+    {3, 1, 2, 0, 100},    {4, 6.75f, 12, 30, 55}, {2, 24, 64, 100, 100},  {1, 0, 3, 100, 100},
+};
+// The same settings as the effect's normalised values, worked out by hand: mode m selects
+// index trunc(3.99 v) = m - 1; bits b is b / 24; a hold length n takes any v with
+// trunc(64 v² + 1) = n (v² within [(n - 1) / 64, n / 64)); percent p is p / 100.
+const Controls kSettingsNormalised[] = {
+    {0.0f, 0.5f, 0.0f, 1.0f, 1.0f},           {0.3f, 1.0f / 3, 0.29f, 0.8f, 0.9f},
+    {0.6f, 0.1875f, 0.735f, 0.5f, 1.0f},      {1.0f, 2.0f / 3, 1.0f, 1.0f, 0.7f},
+    {0.6f, 1.0f / 24, 0.15f, 0.0f, 1.0f},     {0.9f, 0.28125f, 0.42f, 0.3f, 0.55f},
+    {0.4f, 1.0f, 0.995f, 1.0f, 1.0f},         {0.2f, 0.0f, 0.2f, 1.0f, 1.0f},
 };
 
 class Bundle {
@@ -74,6 +82,7 @@ class Instance {
     for (int32_t i = 0; i < ReductionEffect::kParameterCount; ++i) {
       plugin()->connect_port(handle_, brakkellv2::firstControl + i, &controls_[i]);
     }
+    plugin()->connect_port(handle_, brakkellv2::enabled, &enabled);
     plugin()->activate(handle_);
   }
   ~Instance() {
@@ -112,6 +121,7 @@ class Instance {
   }
 
   std::vector<float> left, right;
+  float enabled = 1.0f;
 
  private:
   bool inPlace_;
@@ -176,7 +186,8 @@ TEST(Lv2Host, BlocksOfZeroOneAndManyFramesGiveWhatOneBlockGives) {
   }
 }
 
-// The ports reach the effect's parameters: the same blocks through the effect directly.
+// The ports reach the effect's parameters: the same blocks through the effect directly, set
+// with the normalised values worked out by hand.
 TEST(Lv2Host, ControlsChangedEveryBlockActAsTheEffectsParameters) {
   ASSERT_NE(plugin(), nullptr);
   const std::vector<uint32_t> blocks = {1, 64, 0, 333, 16384, 5, 700, 64, 1, 4000};
@@ -185,12 +196,12 @@ TEST(Lv2Host, ControlsChangedEveryBlockActAsTheEffectsParameters) {
   for (uint32_t b : blocks) total += b;
   const std::vector<float> input = noise(total, 11);
 
-  ReductionEffect effect(nullptr);
+  ReductionEffect effect(nullptr, ReductionEffect::withoutEditor);
   std::vector<float> left, right;
   size_t at = 0;
   for (size_t b = 0; b < blocks.size(); ++b) {
     for (int32_t i = 0; i < ReductionEffect::kParameterCount; ++i) {
-      effect.setParameter(i, units::normalisedFromUnit(i, settings[b % settings.size()][i]));
+      effect.setParameter(i, kSettingsNormalised[b % settings.size()][i]);
     }
     std::vector<float> l(blocks[b]), r(blocks[b]);
     for (uint32_t n = 0; n < blocks[b]; ++n) {
@@ -209,9 +220,45 @@ TEST(Lv2Host, ControlsChangedEveryBlockActAsTheEffectsParameters) {
   EXPECT_EQ(render(48000.0, true, blocks, settings, input), left);
 }
 
-// Values no host should send: the mode and hold length take the nearest one in range (NaN the
-// first), bits and levels scale into the effect, whose own limits keep the output finite.
-TEST(Lv2Host, NanAndInfiniteControlsActAsTheirNearestSetting) {
+// A few settings through to the samples by hand. Hold: q = trunc(2^bits × x), out =
+// q / 2^bits × mix × output + (output − mix × output) × x; delta hold quantises the change
+// against a running sum; a hold length of 2 repeats every other frame.
+TEST(Lv2Host, SamplesWorkedOutByHand) {
+  ASSERT_NE(plugin(), nullptr);
+  struct Row {
+    const char* what;
+    Controls controls;
+    std::vector<float> in;   // both channels
+    std::vector<float> out;
+  };
+  const Row rows[] = {
+      // 2 bits: steps of 1/4; wet 0.5 × 0.5 = 0.25, dry 0.5 − 0.25 = 0.25.
+      {"I, 2 bits, mix 50, output 50",
+       {1, 2, 1, 50, 50},
+       {0.3f, -0.8f, 0.99f, 0.0f},
+       {0.0625f + 0.25f * 0.3f, -0.1875f + 0.25f * -0.8f, 0.1875f + 0.25f * 0.99f, 0.0f}},
+      // 1 bit: steps of 1/2; captures at frames 0 and 2.
+      {"I, 1 bit, hold 2", {1, 1, 2, 100, 100}, {0.7f, 0.2f, -0.6f, 0.9f}, {0.5f, 0.5f, -0.5f, -0.5f}},
+      // Mix 0: the input at the output level, whatever the quantiser does.
+      {"mix 0, output 25", {2, 3, 7, 0, 25}, {0.8f, -0.5f, 0.123f}, {0.2f, -0.125f, 0.123f * 0.25f}},
+      // 3 bits: steps of 1/8 toward the source: 0.3 → +2 steps, 0.3 → none, −0.1 → −2 steps.
+      {"III, 3 bits", {3, 3, 1, 100, 100}, {0.3f, 0.3f, -0.1f}, {0.25f, 0.25f, 0.0f}},
+  };
+  for (const Row& row : rows) {
+    std::vector<float> interleaved;
+    for (float x : row.in) interleaved.insert(interleaved.end(), {x, x});
+    const std::vector<float> out =
+        render(44100.0, false, {static_cast<uint32_t>(row.in.size())}, {row.controls}, interleaved);
+    std::vector<float> expected = row.out;
+    expected.insert(expected.end(), row.out.begin(), row.out.end());
+    EXPECT_EQ(out, expected) << row.what;
+  }
+}
+
+// Every control is held to its port's declared range, whatever the host sends: out of range,
+// NaN (the minimum) and infinities act as the nearest setting in range. Mode and hold length
+// also take the nearest whole number.
+TEST(Lv2Host, ControlsOutsideTheirRangeActAsTheNearestSettingInRange) {
   ASSERT_NE(plugin(), nullptr);
   const float inf = INFINITY, nan = NAN;
   struct Case {
@@ -226,9 +273,13 @@ TEST(Lv2Host, NanAndInfiniteControlsActAsTheirNearestSetting) {
       {ReductionEffect::sampleDivider, nan, 1},  {ReductionEffect::sampleDivider, inf, 65},
       {ReductionEffect::sampleDivider, -inf, 1}, {ReductionEffect::sampleDivider, 1e9f, 65},
       {ReductionEffect::sampleDivider, 6.6f, 7}, {ReductionEffect::bitDepth, nan, 0},
-      {ReductionEffect::bitDepth, inf, 120},     {ReductionEffect::bitDepth, -inf, -120},
-      {ReductionEffect::mixLevel, nan, 0},       {ReductionEffect::mixLevel, -inf, -1e8f},
-      {ReductionEffect::outputLevel, nan, 0},    {ReductionEffect::outputLevel, inf, 1e8f},
+      {ReductionEffect::bitDepth, inf, 24},      {ReductionEffect::bitDepth, -inf, 0},
+      {ReductionEffect::bitDepth, 30, 24},       {ReductionEffect::bitDepth, -3, 0},
+      {ReductionEffect::mixLevel, nan, 0},       {ReductionEffect::mixLevel, -inf, 0},
+      {ReductionEffect::mixLevel, 150, 100},     {ReductionEffect::mixLevel, -0.5f, 0},
+      {ReductionEffect::outputLevel, nan, 0},    {ReductionEffect::outputLevel, inf, 100},
+      {ReductionEffect::outputLevel, 10000, 100}, {ReductionEffect::outputLevel, 1e30f, 100},
+      {ReductionEffect::outputLevel, -7, 0},
   };
   const std::vector<uint32_t> blocks = {1, 500, 16384};
   const std::vector<float> input = noise(16885, 3);
@@ -243,6 +294,10 @@ TEST(Lv2Host, NanAndInfiniteControlsActAsTheirNearestSetting) {
       EXPECT_TRUE(allFinite(out)) << "parameter " << c.parameter << " = " << c.sent;
     }
   }
+  // And no gain beyond unity: the noise's loudest samples are 3, so no output exceeds 3.
+  Controls loud = kSettings[0];
+  loud[ReductionEffect::outputLevel] = 1e30f;
+  for (float s : render(44100.0, false, blocks, {loud}, input)) ASSERT_LE(fabsf(s), 3.0f);
 }
 
 TEST(Lv2Host, ActivateStartsFromAClearedState) {
