@@ -118,21 +118,24 @@ void convert(Win* win, const Rect& r) {
   }
 }
 
-// Waits for the server to have read the shared image of the last transfer.
+// Waits for the server to have read the shared image of the last transfer. Its completion
+// event is looked for without blocking, then once more after a round trip: a transfer to a
+// window that went meanwhile (with its parent) fails and completes nothing.
 void awaitTransfer(Connection* c, Win* win) {
   if (!win->transferInFlight) return;
   struct Match {
     Window window;
     int type;
   } match{win->id, c->shmCompletion};
+  const auto completes = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto* m = reinterpret_cast<const Match*>(arg);
+    return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->window;
+  };
   XEvent event;
-  XIfEvent(
-      c->display, &event,
-      [](Display*, XEvent* e, XPointer arg) -> Bool {
-        const auto* m = reinterpret_cast<const Match*>(arg);
-        return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->window;
-      },
-      reinterpret_cast<XPointer>(&match));
+  if (!XCheckIfEvent(c->display, &event, completes, reinterpret_cast<XPointer>(&match))) {
+    XSync(c->display, False);
+    XCheckIfEvent(c->display, &event, completes, reinterpret_cast<XPointer>(&match));
+  }
   win->transferInFlight = false;
 }
 
