@@ -1,4 +1,5 @@
-// brakkel-host editor PLUGIN [SETTINGS] [--knob-mode 0|1|2] [--snapshot FILE.png]: opens a
+// brakkel-host editor PLUGIN [SETTINGS] [--knob-mode 0|1|2] [--no-wheel-forward]
+// [--snapshot FILE.png]: opens a
 // plug-in's editor the way a host does, shows on stderr what the editor tells the host, and
 // prints the values it ends with as settings `process` takes.
 #include <stdio.h>
@@ -174,6 +175,10 @@ int runEditor(const std::vector<std::string>& args) {
         return reportError("--knob-mode takes 0, 1 or 2, not \"" + text + "\"", kExitUsage);
       }
       options.knobMode = text[0] - '0';
+      continue;
+    }
+    if (option == "--no-wheel-forward") {
+      options.forwardWheel = false;
       continue;
     }
     if (option == "--snapshot") {

@@ -19,6 +19,9 @@ struct EditorWindowOptions {
   int32_t height = 0;
   // Sent as request 61 before the editor opens; -1 sends nothing.
   int32_t knobMode = -1;
+  // Wheel turns that reach the host's window go on to the editor as the custom request;
+  // false keeps them, as hosts that do not forward the wheel.
+  bool forwardWheel = true;
   // When set: the editor's pixels after the first paint and one idle pass go to this PNG
   // file, and the window closes by itself.
   std::string snapshotPath;

@@ -1,6 +1,6 @@
 // The editor on Windows: a top-level window whose client area is the editor's size, the
 // editor opened in it, idle requests from a 50 ms timer, wheel turns over the window handed
-// on as the custom request, and the editor closed before the window goes. With a snapshot
+// on as the custom request (unless told not to), and the editor closed before the window goes. With a snapshot
 // path the editor's pixels are read back from its window instead of waiting for the user.
 #include <windows.h>
 #include <windowsx.h>
@@ -24,6 +24,7 @@ constexpr int32_t kWheelValue = fourCharCode('W', 'h', 'e', 'e');
 
 struct WindowState {
   hostlib::PluginInstance* plugin;
+  bool forwardWheel;
   bool editorOpen = false;
 };
 
@@ -50,12 +51,14 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       }
       return 0;
     case WM_MOUSEWHEEL: {
-      // The focus window gets the wheel (the frame's window hands it up); only a turn
-      // with the pointer over this window goes to the editor.
+      // Turns over this window outside the editor's own (which keeps what it gets), or
+      // all of them where the window system hands the wheel to the focus window; only a
+      // turn with the pointer over this window goes to the editor.
       const POINT pointer{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       RECT bounds;
       GetWindowRect(window, &bounds);
-      if (state != nullptr && state->editorOpen && PtInRect(&bounds, pointer)) {
+      if (state != nullptr && state->editorOpen && state->forwardWheel &&
+          PtInRect(&bounds, pointer)) {
         const float notches =
             static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / static_cast<float>(WHEEL_DELTA);
         state->plugin->dispatch(HostRequest::customRequest, kWheelIndex, kWheelValue, nullptr,
@@ -149,7 +152,7 @@ bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions&
     *error = "cannot create the editor's window";
     return false;
   }
-  WindowState state{&plugin};
+  WindowState state{&plugin, options.forwardWheel};
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
   ShowWindow(window, SW_SHOWNORMAL);
   SetForegroundWindow(window);

@@ -29,15 +29,18 @@ const std::vector<Command>& commands() {
        "Prints one line: frames, seconds of audio, time taken and the realtime factor.\n"
        "A progress bar appears on stderr for files of 30 s or more when it is a terminal.\n",
        runProcess},
-      {"editor", "editor PLUGIN [SETTINGS] [--knob-mode 0|1|2] [--snapshot FILE.png]",
+      {"editor",
+       "editor PLUGIN [SETTINGS] [--knob-mode 0|1|2] [--no-wheel-forward] [--snapshot FILE.png]",
        "open a plug-in's editor in a window, or take a snapshot of it",
        "Opens the editor in a window of its own (Windows), sized to the editor and titled\n"
        "with the product's name, with the settings applied first. Idle calls come every\n"
-       "50 ms; the mouse wheel over the window reaches the editor. What the editor tells\n"
-       "the host (parameter changes, drags beginning and ending, idle requests) is shown\n"
-       "on stderr. Closing the window closes the editor and prints the values it ended\n"
-       "with as settings 'process' takes, e.g. --mode III --bits 7 --divider 5 --mix 80.\n"
+       "50 ms; the mouse wheel over the window reaches the editor (the host hands it on,\n"
+       "and the editor's own window takes it). What the editor tells the host (parameter\n"
+       "changes, drags beginning and ending, idle requests) is shown on stderr. Closing\n"
+       "the window closes the editor and prints the values it ended with as settings\n"
+       "'process' takes, e.g. --mode III --bits 7 --divider 5 --mix 80.\n"
        "  --knob-mode 0|1|2   how knobs follow a drag: 0 and 1 circular, 2 linear\n"
+       "  --no-wheel-forward  hand no wheel turns on to the editor, as some hosts do not\n"
        "  --snapshot FILE     write the editor as a PNG after its first paint and one idle\n"
        "                      call, then close (the only mode of the native build, which\n"
        "                      draws headless)\n",

@@ -137,10 +137,11 @@ void ReductionEditor::buildControls() {
   };
 
   depthKnob = makeKnob(kDepthKnobOrigin, kBitDepth, kDepthWheelStep);
-  // The depth knob holds the strip now; the divider knob takes a reference of its own.
-  strip->release();
   depthEntry = makeEntry(kDepthEntryRect, kBitDepth);
   dividerKnob = makeKnob(kDividerKnobOrigin, kSampleDivider, kDividerWheelStep);
+  // Each knob holds a reference of its own; ours goes only when both were tried, since a
+  // knob that could not be made took none.
+  strip->release();
   dividerEntry = makeEntry(kDividerEntryRect, kSampleDivider);
 
   Bitmap* handle = new Bitmap(kBitmapFaderHandle);

@@ -34,6 +34,7 @@ Canvas::Canvas(Frame* owner, DeviceContext context, WindowHandle windowHandle)
       lineColor(colorWhite),
       fillColor(colorBlack),
       lineStyle(kLineSolid),
+      pressedButton(0),
       objects(backend::createCanvasObjects()) {
   if (deviceContext != nullptr) {
     backend::adoptDeviceContext(deviceContext, objects);

@@ -107,6 +107,14 @@ class Canvas {
 
   // Buttons and modifier keys down right now (physical state, not the message's).
   MouseState mouseState() const;
+  // For a canvas made for a button press: the button the window delivered (kMouseLeft,
+  // kMouseMiddle or kMouseRight). A tap whose release came before the press was handled
+  // (touchpad, tablet, remote desktop, a busy host) finds that button up in mouseState.
+  void setPressedButton(MouseState button) { pressedButton = button; }
+  // What a press handler reads where the press begins, and a drag loop in its first pass:
+  // mouseState with the delivered button held. Everything later polls mouseState, so a drag
+  // whose button is already up ends after its first pass.
+  MouseState pressState() const { return mouseState() | pressedButton; }
   // The pointer relative to windowOrigin: frame coordinates for a canvas on the frame's
   // window, even while the pointer is outside it.
   void mouseLocation(Point& out) const;
@@ -145,6 +153,7 @@ class Canvas {
   Color lineColor;
   Color fillColor;
   LineStyle lineStyle;
+  MouseState pressedButton;
   // The back-end's pen, brush and font of this canvas and the ones it found.
   backend::CanvasObjects* objects;
 };

@@ -466,9 +466,14 @@ void Frame::windowPainted(DeviceContext dc, const Rect& updateArea) {
   drawArea(&canvas, updateArea);
 }
 
-void Frame::windowPressed(DeviceContext dc, Point where) {
+void Frame::windowPressed(DeviceContext dc, Point where, MouseState button) {
   Canvas canvas(this, dc, window);
+  canvas.setPressedButton(button & (kMouseLeft | kMouseMiddle | kMouseRight));
   onMouseDown(&canvas, where);
+}
+
+bool Frame::windowWheel(float distance) {
+  return onMouseWheel(nullptr, Point{0, 0}, distance);
 }
 
 void Frame::windowDestroyed() {

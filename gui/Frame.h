@@ -138,7 +138,15 @@ class Frame : public View {
   // client area, the window's destruction, and the colour request of an open edit box
   // (answers the brush, or null for the window system's default).
   void windowPainted(DeviceContext dc, const Rect& updateArea);
-  void windowPressed(DeviceContext dc, Point where);
+  // button: the one the window delivered, kMouseLeft, kMouseMiddle or kMouseRight. It counts
+  // as held where the press is handled even when its release has already happened (a tap),
+  // so a tap does what a held click does; after that the controls poll the live state.
+  void windowPressed(DeviceContext dc, Point where, MouseState button);
+  // A wheel turn the window itself received, in notches (positive away from the user; a
+  // fraction for fine wheels), routed as onMouseWheel to the view under the pointer. The
+  // procedure keeps the turn from the parent window, so a host that also hands turns on
+  // through the editor cannot count one twice. Answers whether a view took it.
+  bool windowWheel(float distance);
   void windowDestroyed();
   // Data dropped on the window (kind 0: count paths; kind 1: one text block of count bytes),
   // offered to the views with the pointer's position now, in frame coordinates. Answers

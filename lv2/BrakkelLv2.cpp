@@ -39,7 +39,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
   if (!instance) return nullptr;
   instance->effect.setSampleRate(static_cast<float>(rate));
   const double frames = floor(rate * kBypassFadeSeconds + 0.5);
-  instance->fadeFrames = frames < 1.0 ? 1u : (frames > 1 << 20 ? 1u << 20 : static_cast<uint32_t>(frames));
+  instance->fadeFrames =
+      frames < 1.0 ? 1u : (frames > 1 << 20 ? 1u << 20 : static_cast<uint32_t>(frames));
   return instance;
 }
 
@@ -161,8 +162,8 @@ float PortValues::normalised(int32_t parameter, float portValue) const {
     // Bits and levels scale linearly from the range's minimum.
     for (const auto& program : programs_) {
       const float p = program[parameter];
-      const float nearest =
-          static_cast<float>(range.minimum + static_cast<double>(p) * (range.maximum - range.minimum));
+      const float nearest = static_cast<float>(range.minimum + static_cast<double>(p) *
+                                                                   (range.maximum - range.minimum));
       if (value == nearest) return p;
     }
   }

@@ -93,7 +93,9 @@ std::string parameterName(ReductionEffect& effect, int32_t index) {
 }
 
 // The value a host reads from `text`: a decimal, taken as a float.
-float hostReads(const std::string& text) { return static_cast<float>(strtod(text.c_str(), nullptr)); }
+float hostReads(const std::string& text) {
+  return static_cast<float>(strtod(text.c_str(), nullptr));
+}
 
 // The shortest text for a preset's port that gives the program's own value once a host has
 // read it and the adapter has taken it into the effect. Mode and hold length are whole numbers
@@ -112,7 +114,8 @@ std::string exactPresetValue(const brakkellv2::PortValues& ports, float programV
     return same ? text : std::string();
   }
   // Bits and levels scale linearly from 0 over the port's range.
-  const double unit = range.minimum + static_cast<double>(programValue) * (range.maximum - range.minimum);
+  const double unit =
+      range.minimum + static_cast<double>(programValue) * (range.maximum - range.minimum);
   char text[64];
   for (int decimals = 0; decimals <= 12; ++decimals) {
     snprintf(text, sizeof text, "%.*f", decimals, unit);
@@ -128,7 +131,8 @@ std::string exactPresetValue(const brakkellv2::PortValues& ports, float programV
 // Parameter `index` of `program` as a port value; a program no port value gives stops the
 // build rather than ship a preset that sounds otherwise.
 std::string programPortValue(ReductionEffect& effect, int32_t program, int32_t index) {
-  const brakkellv2::PortValues ports(effect);  // the effect is fresh: its programs are the built-in ones
+  const brakkellv2::PortValues ports(
+      effect);  // the effect is fresh: its programs are the built-in ones
   const std::string value =
       exactPresetValue(ports, effect.programValues[program][index].load(), index);
   if (value.empty()) {
@@ -150,8 +154,8 @@ std::string modeLabel(int32_t modeIndex) {
 
 std::string manifest(ReductionEffect& effect, const char* library) {
   std::string t = kPrefixes;
-  t += uri(brakkellv2::kPluginUri) + "\n\ta lv2:Plugin ;\n\tlv2:binary " + uri(library) +
-       " ;\n" + versions() + "\trdfs:seeAlso <brakkel.ttl> .\n";
+  t += uri(brakkellv2::kPluginUri) + "\n\ta lv2:Plugin ;\n\tlv2:binary " + uri(library) + " ;\n" +
+       versions() + "\trdfs:seeAlso <brakkel.ttl> .\n";
   for (int32_t p = 0; p < effect.programCount; ++p) {
     t += "\n" + uri(presetUri(p)) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " +
          uri(brakkellv2::kPluginUri) + " ;\n\trdfs:seeAlso <brakkel.ttl> .\n";
@@ -208,8 +212,8 @@ std::string portGroups() {
   std::string t;
   for (int group = 0; group < 2; ++group) {
     t += "\n" + groupUri(group) + "\n\ta " + (group ? "pg:OutputGroup" : "pg:InputGroup") +
-         " , pg:StereoGroup ;\n\tlv2:symbol " + quoted(group ? "out" : "in") +
-         " ;\n\trdfs:label " + quoted(group ? "Output" : "Input") + " ;\n";
+         " , pg:StereoGroup ;\n\tlv2:symbol " + quoted(group ? "out" : "in") + " ;\n\trdfs:label " +
+         quoted(group ? "Output" : "Input") + " ;\n";
     if (group == 1) t += "\tpg:source " + groupUri(0) + " ;\n";
     t += "\tpg:element ";
     for (uint32_t i = 0; i < brakkellv2::firstControl; ++i) {

@@ -37,6 +37,12 @@ if(CMAKE_CROSSCOMPILING)
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(${BRAKKEL_TEST_PREFIX}app_product_editor_window PROPERTIES
     FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+  # Taps released before they are handled, and the wheel with a host that does not forward it.
+  add_test(NAME ${BRAKKEL_TEST_PREFIX}app_product_editor_taps_and_wheel
+    COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/e2e/product_editor_taps_test.py
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}app_product_editor_taps_and_wheel PROPERTIES
+    FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endif()
 
 # Every input file type into every output type, against libsndfile directly (native only:

@@ -98,7 +98,7 @@ bool Control::pressPrologue(Canvas* canvas, MouseState& state) {
   if (!acceptsMouse()) {
     return false;
   }
-  state = canvas->mouseState();
+  state = canvas->pressState();
   if ((state & kMouseLeft) == 0) {
     return false;
   }

@@ -84,18 +84,21 @@ class Control : public View {
   // The start of every knob and fader press. Answers false when the press ends here: the
   // control does not accept the mouse, the left button is not down, or the state is exactly
   // left + Control (17), which restores the reset value (unclamped, no gesture) and tells the
-  // listener if that changed anything. Otherwise state holds what was read.
+  // listener if that changed anything. Otherwise state holds what was read. The press's own
+  // button counts as down (Canvas::pressState).
   bool pressPrologue(Canvas* canvas, MouseState& state);
 
   // The modal drag loop: beginGesture, then passes until the left button is up, each
   // calling pass(state, where) to compute (and clamp) the value and telling the listener
   // when pass answers true and needsRedraw does; then where follows the pointer and the
-  // idle pump runs; endGesture at the end. where starts as the press position.
+  // idle pump runs; endGesture at the end. where starts as the press position. The first
+  // pass counts the press's own button as held (a tap still moves the control), every
+  // later pass polls the live state.
   template <typename Pass>
   void trackDrag(Canvas* canvas, Point& where, ReleaseCheck check, Pass&& pass) {
     beginGesture();
-    for (;;) {
-      const MouseState state = canvas->mouseState();
+    for (bool first = true;; first = false) {
+      const MouseState state = first ? canvas->pressState() : canvas->mouseState();
       if (check == ReleaseCheck::beforePass && (state & kMouseLeft) == 0) {
         break;
       }

@@ -7,7 +7,9 @@
 #include "host/Numeric.h"
 
 int32_t faderPixels(int32_t travel, float share) {
-  return truncateToInt32(double(travel) * double(share));
+  // An int times a float is a float product: rounded to single precision before it is
+  // truncated, so 120 x 0.95f is 114, where the exact product (113.99999...) would give 113.
+  return truncateToInt32(float(travel) * share);
 }
 
 Rect faderHandleRect(bool horizontal, Point origin, int32_t pix, int32_t handleWidth,

@@ -85,7 +85,11 @@ int32_t filmstripRow(float value, int32_t frameCount, int32_t frameHeight, bool 
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+// The default arc, each the float nearest its angle: worked out in double and rounded once
+// (5 * pi / 4 in float arithmetic lands one step above 5 pi / 4's nearest float).
+constexpr double kPiExact = 3.14159265358979323846;
+constexpr float kDefaultArcStart = float(5 * kPiExact / 4);
+constexpr float kDefaultArcSweep = float(-3 * kPiExact / 2);
 // Pixels of pointer travel for the whole range in a linear drag, before Shift widens it.
 constexpr float kLinearSpan = 200.0f;
 constexpr uint8_t kOverlayAlpha = 190;
@@ -120,10 +124,10 @@ RotaryKnob::RotaryKnob(const Rect& bounds, ValueListener* valueListener, int32_t
     indicatorBitmap->retain();
     indicatorInset = insetFor(indicatorBitmap);
   }
-  arc.arcStart = 5 * kPi / 4;
-  arc.arcSweep = -3 * kPi / 2;
-  setArcStart(5 * kPi / 4);
-  setArcSweep(-3 * kPi / 2);
+  arc.arcStart = kDefaultArcStart;
+  arc.arcSweep = kDefaultArcSweep;
+  setArcStart(kDefaultArcStart);
+  setArcSweep(kDefaultArcSweep);
 }
 
 RotaryKnob::~RotaryKnob() {

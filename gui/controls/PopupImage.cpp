@@ -24,7 +24,7 @@ void PopupImage::draw(Canvas* canvas) {
 }
 
 void PopupImage::onMouseDown(Canvas* canvas, Point&) {
-  if (!acceptsMouse() || (canvas->mouseState() & kMouseLeft) == 0) {
+  if (!acceptsMouse() || (canvas->pressState() & kMouseLeft) == 0) {
     return;
   }
   if (getValue() == 0.0f) {

@@ -21,7 +21,7 @@ void ToggleButton::draw(Canvas* canvas) {
 }
 
 void ToggleButton::onMouseDown(Canvas* canvas, Point&) {
-  if (!acceptsMouse() || (canvas->mouseState() & kMouseLeft) == 0) {
+  if (!acceptsMouse() || (canvas->pressState() & kMouseLeft) == 0) {
     return;
   }
   setValue(truncateToInt32(getValue()) != 0 ? 0.0f : 1.0f);

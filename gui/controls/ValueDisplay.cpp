@@ -211,7 +211,7 @@ void TextEntry::draw(Canvas* canvas) {
 }
 
 void TextEntry::onMouseDown(Canvas* canvas, Point&) {
-  if (!acceptsMouse() || (canvas->mouseState() & kMouseLeft) == 0) {
+  if (!acceptsMouse() || (canvas->pressState() & kMouseLeft) == 0) {
     return;
   }
   // The box lives in the frame's window: outside a frame there is nowhere to open it.

@@ -96,7 +96,9 @@ void drawImageBlended(DeviceContext dc, Image* image, Point to, int32_t w, int32
 //
 // The frame's child window. Its procedure hands the window system's events to the Frame
 // found in the window's user data: a paint with a non-empty update area to windowPainted,
-// presses of the left, right and middle buttons to windowPressed, destruction to
+// presses of the left, right and middle buttons to windowPressed with the button the event
+// names (not the state polled then: a tap may be released already), wheel turns over the
+// window to windowWheel in notches (and not on to the parent window), destruction to
 // windowDestroyed, and, on Windows, the edit box's colour request to colorEditBox. Any other
 // event, or one arriving while no frame is attached, gets the window system's default.
 // User-interface thread only.

@@ -353,18 +353,18 @@ const ControlCase kCases[] = {
      },
      {}},
     {"fader_values",
-     26 * 4,
+     26 * 8,
      147,
      [](OffscreenCanvas& c) {
-       drawFaders(c, {1.0f, 0.5f, 0.0f, 0.25f});
+       drawFaders(c, {1.0f, 0.5f, 0.0f, 0.25f, 0.05f, 0.1f, 0.35f, 0.55f});
      },
      {},
      [](const Picture& p) {
        // Value 1 at the top, 0 with its bottom at the fader's bottom, 0.5 at 60 of 120.
-       EXPECT_EQ(handleTop(p, 0), 0);
-       EXPECT_EQ(handleTop(p, 26), 60);
-       EXPECT_EQ(handleTop(p, 52), 120);
-       EXPECT_EQ(handleTop(p, 78), 90);
+       // The travel times 1 - value is a single-precision product, truncated: 120 x 0.95f
+       // rounds to 114 (its exact value, 113.99999857, would truncate to 113), and so on.
+       const int32_t tops[] = {0, 60, 120, 90, 114, 108, 78, 54};
+       for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(handleTop(p, 26 * i), tops[i]) << i;
      }},
     {"fader_out_of_range",
      26 * 4,

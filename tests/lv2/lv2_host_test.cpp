@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -28,10 +29,10 @@ const Controls kSettings[] = {
 // index trunc(3.99 v) = m - 1; bits b is b / 24; a hold length n takes any v with
 // trunc(64 v² + 1) = n (v² within [(n - 1) / 64, n / 64)); percent p is p / 100.
 const Controls kSettingsNormalised[] = {
-    {0.0f, 0.5f, 0.0f, 1.0f, 1.0f},           {0.3f, 1.0f / 3, 0.29f, 0.8f, 0.9f},
-    {0.6f, 0.1875f, 0.735f, 0.5f, 1.0f},      {1.0f, 2.0f / 3, 1.0f, 1.0f, 0.7f},
-    {0.6f, 1.0f / 24, 0.15f, 0.0f, 1.0f},     {0.9f, 0.28125f, 0.42f, 0.3f, 0.55f},
-    {0.4f, 1.0f, 0.995f, 1.0f, 1.0f},         {0.2f, 0.0f, 0.2f, 1.0f, 1.0f},
+    {0.0f, 0.5f, 0.0f, 1.0f, 1.0f},       {0.3f, 1.0f / 3, 0.29f, 0.8f, 0.9f},
+    {0.6f, 0.1875f, 0.735f, 0.5f, 1.0f},  {1.0f, 2.0f / 3, 1.0f, 1.0f, 0.7f},
+    {0.6f, 1.0f / 24, 0.15f, 0.0f, 1.0f}, {0.9f, 0.28125f, 0.42f, 0.3f, 0.55f},
+    {0.4f, 1.0f, 0.995f, 1.0f, 1.0f},     {0.2f, 0.0f, 0.2f, 1.0f, 1.0f},
 };
 
 class Bundle {
@@ -228,7 +229,7 @@ TEST(Lv2Host, SamplesWorkedOutByHand) {
   struct Row {
     const char* what;
     Controls controls;
-    std::vector<float> in;   // both channels
+    std::vector<float> in;  // both channels
     std::vector<float> out;
   };
   const Row rows[] = {
@@ -238,9 +239,15 @@ TEST(Lv2Host, SamplesWorkedOutByHand) {
        {0.3f, -0.8f, 0.99f, 0.0f},
        {0.0625f + 0.25f * 0.3f, -0.1875f + 0.25f * -0.8f, 0.1875f + 0.25f * 0.99f, 0.0f}},
       // 1 bit: steps of 1/2; captures at frames 0 and 2.
-      {"I, 1 bit, hold 2", {1, 1, 2, 100, 100}, {0.7f, 0.2f, -0.6f, 0.9f}, {0.5f, 0.5f, -0.5f, -0.5f}},
+      {"I, 1 bit, hold 2",
+       {1, 1, 2, 100, 100},
+       {0.7f, 0.2f, -0.6f, 0.9f},
+       {0.5f, 0.5f, -0.5f, -0.5f}},
       // Mix 0: the input at the output level, whatever the quantiser does.
-      {"mix 0, output 25", {2, 3, 7, 0, 25}, {0.8f, -0.5f, 0.123f}, {0.2f, -0.125f, 0.123f * 0.25f}},
+      {"mix 0, output 25",
+       {2, 3, 7, 0, 25},
+       {0.8f, -0.5f, 0.123f},
+       {0.2f, -0.125f, 0.123f * 0.25f}},
       // 3 bits: steps of 1/8 toward the source: 0.3 → +2 steps, 0.3 → none, −0.1 → −2 steps.
       {"III, 3 bits", {3, 3, 1, 100, 100}, {0.3f, 0.3f, -0.1f}, {0.25f, 0.25f, 0.0f}},
   };
@@ -267,18 +274,30 @@ TEST(Lv2Host, ControlsOutsideTheirRangeActAsTheNearestSettingInRange) {
     float actsAs;
   };
   const Case cases[] = {
-      {ReductionEffect::mode, nan, 1},           {ReductionEffect::mode, inf, 4},
-      {ReductionEffect::mode, -inf, 1},          {ReductionEffect::mode, 0, 1},
-      {ReductionEffect::mode, 2.4f, 2},          {ReductionEffect::mode, 2.6f, 3},
-      {ReductionEffect::sampleDivider, nan, 1},  {ReductionEffect::sampleDivider, inf, 65},
-      {ReductionEffect::sampleDivider, -inf, 1}, {ReductionEffect::sampleDivider, 1e9f, 65},
-      {ReductionEffect::sampleDivider, 6.6f, 7}, {ReductionEffect::bitDepth, nan, 0},
-      {ReductionEffect::bitDepth, inf, 24},      {ReductionEffect::bitDepth, -inf, 0},
-      {ReductionEffect::bitDepth, 30, 24},       {ReductionEffect::bitDepth, -3, 0},
-      {ReductionEffect::mixLevel, nan, 0},       {ReductionEffect::mixLevel, -inf, 0},
-      {ReductionEffect::mixLevel, 150, 100},     {ReductionEffect::mixLevel, -0.5f, 0},
-      {ReductionEffect::outputLevel, nan, 0},    {ReductionEffect::outputLevel, inf, 100},
-      {ReductionEffect::outputLevel, 10000, 100}, {ReductionEffect::outputLevel, 1e30f, 100},
+      {ReductionEffect::mode, nan, 1},
+      {ReductionEffect::mode, inf, 4},
+      {ReductionEffect::mode, -inf, 1},
+      {ReductionEffect::mode, 0, 1},
+      {ReductionEffect::mode, 2.4f, 2},
+      {ReductionEffect::mode, 2.6f, 3},
+      {ReductionEffect::sampleDivider, nan, 1},
+      {ReductionEffect::sampleDivider, inf, 65},
+      {ReductionEffect::sampleDivider, -inf, 1},
+      {ReductionEffect::sampleDivider, 1e9f, 65},
+      {ReductionEffect::sampleDivider, 6.6f, 7},
+      {ReductionEffect::bitDepth, nan, 0},
+      {ReductionEffect::bitDepth, inf, 24},
+      {ReductionEffect::bitDepth, -inf, 0},
+      {ReductionEffect::bitDepth, 30, 24},
+      {ReductionEffect::bitDepth, -3, 0},
+      {ReductionEffect::mixLevel, nan, 0},
+      {ReductionEffect::mixLevel, -inf, 0},
+      {ReductionEffect::mixLevel, 150, 100},
+      {ReductionEffect::mixLevel, -0.5f, 0},
+      {ReductionEffect::outputLevel, nan, 0},
+      {ReductionEffect::outputLevel, inf, 100},
+      {ReductionEffect::outputLevel, 10000, 100},
+      {ReductionEffect::outputLevel, 1e30f, 100},
       {ReductionEffect::outputLevel, -7, 0},
   };
   const std::vector<uint32_t> blocks = {1, 500, 16384};
@@ -321,6 +340,123 @@ TEST(Lv2Host, ActivateStartsFromAClearedState) {
       plugin()->activate(cycled.handle());
     }
   }
+}
+
+// The bypass (lv2:enabled) fades over 10 ms both ways: a constant input through settings
+// that silence it steps by at most 1/480 of the difference per frame at 48 kHz, also when
+// switched back halfway; the ends are exactly the effect's output and exactly the input.
+TEST(Lv2Host, BypassFadesWithoutAClick) {
+  ASSERT_NE(plugin(), nullptr);
+  constexpr uint32_t kFade = 480;
+  constexpr float kLevel = 0.5f;
+  const std::vector<float> input(2 * 20 * kFade, kLevel);
+  for (bool inPlace : {false, true}) {
+    Instance instance(48000.0, inPlace);
+    instance.controls() = {1, 12, 1, 100, 0};  // output 0: the effect gives silence
+    // On, off for a whole fade and more, on again for half a fade, off, on to the end.
+    const struct {
+      float enabled;
+      uint32_t frames;
+    } steps[] = {{1, 1000}, {0, 1000}, {1, 240}, {0, 100}, {1, 3000}};
+    size_t at = 0;
+    for (const auto& step : steps) {
+      instance.enabled = step.enabled;
+      for (uint32_t done = 0; done < step.frames; done += 20) {
+        instance.run(input, at, 20);
+        at += 20;
+      }
+    }
+    const std::vector<float>& out = instance.left;
+    EXPECT_EQ(instance.right, out);
+    float largestStep = 0.0f;
+    for (size_t n = 1; n < out.size(); ++n)
+      largestStep = std::max(largestStep, fabsf(out[n] - out[n - 1]));
+    EXPECT_LE(largestStep, kLevel / kFade * 1.0001f) << (inPlace ? "in place" : "");
+    EXPECT_GE(largestStep, kLevel / kFade * 0.9999f) << "no fade at all";
+    // The ends, exactly: silence before, the input once the fade is over, silence at the end.
+    for (size_t n = 0; n < 1000; ++n) ASSERT_EQ(out[n], 0.0f) << n;
+    EXPECT_GT(out[1000], 0.0f) << "the fade starts at once";
+    EXPECT_LT(out[1000 + kFade - 2], kLevel);
+    for (size_t n = 1000 + kFade - 1; n < 2000; ++n) ASSERT_EQ(out[n], kLevel) << n;
+    // Half way back up (240 frames), then down again: it turns where it stands.
+    EXPECT_NEAR(out[2000 + 239], kLevel / 2, 1e-6f);
+    EXPECT_NEAR(out[2240 + 99], kLevel / 2 + 100 * kLevel / kFade, 1e-6f);
+    for (size_t n = 2340 + 340; n < out.size(); ++n) ASSERT_EQ(out[n], 0.0f) << n;
+  }
+}
+
+// The effect keeps running while bypassed: once the fade back is over, the output is bit for
+// bit what it would have been without the bypass; while bypassed it is the input itself.
+TEST(Lv2Host, BypassEndsExactlyOnTheInputAndOnTheEffect) {
+  ASSERT_NE(plugin(), nullptr);
+  constexpr uint32_t kFade = 441;  // 10 ms at 44.1 kHz
+  const std::vector<uint32_t> blocks = {700, 1, 2000, 333, 4000, 64, 3000};
+  uint32_t total = 0;
+  for (uint32_t b : blocks) total += b;
+  const std::vector<float> input = noise(total, 29);
+  for (bool inPlace : {false, true}) {
+    for (const Controls& settings : {kSettings[2], kSettings[5], kSettings[3]}) {
+      const std::vector<float> straight = render(44100.0, inPlace, blocks, {settings}, input);
+      Instance instance(44100.0, inPlace);
+      instance.controls() = settings;
+      size_t at = 0;
+      for (size_t b = 0; b < blocks.size(); ++b) {
+        instance.enabled = b >= 2 && b <= 3 ? 0.0f : 1.0f;  // off from frame 701, on at 3034
+        instance.run(input, at, blocks[b]);
+        at += blocks[b];
+      }
+      const size_t off = 701, on = 3034;
+      const std::vector<float> out = instance.output();
+      for (size_t channel = 0; channel < 2; ++channel) {
+        const size_t base = channel * total;
+        for (size_t n = 0; n < total; ++n) {
+          const float effect = straight[base + n], dry = input[n * 2 + channel];
+          if (n < off || n >= on + kFade - 1) {
+            ASSERT_EQ(out[base + n], effect) << "frame " << n;
+          } else if (n >= off + kFade - 1 && n < on) {
+            ASSERT_EQ(out[base + n], dry) << "frame " << n;
+          } else {
+            const float lower = std::min(effect, dry), upper = std::max(effect, dry);
+            ASSERT_TRUE(out[base + n] >= lower - 1e-6f && out[base + n] <= upper + 1e-6f)
+                << "frame " << n << " leaves the fade's range";
+          }
+        }
+      }
+    }
+  }
+}
+
+// A host that activates with the switch off starts bypassed, without a fade; an unconnected
+// or NaN switch counts as on.
+TEST(Lv2Host, BypassStartsWhereItsSwitchStands) {
+  ASSERT_NE(plugin(), nullptr);
+  const std::vector<float> input = noise(600, 31);
+  const std::vector<float> effect = render(44100.0, false, {600}, {kSettings[1]}, input);
+  std::vector<float> dry;
+  for (size_t c = 0; c < 2; ++c) {
+    for (size_t n = 0; n < 600; ++n) dry.push_back(input[n * 2 + c]);
+  }
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    Instance instance(44100.0, false);
+    instance.controls() = kSettings[1];
+    instance.enabled = 0.0f;
+    if (cycle == 1) {  // switched on and off in an earlier activation
+      instance.enabled = 1.0f;
+      instance.run(input, 0, 100);
+      plugin()->deactivate(instance.handle());
+      instance.enabled = 0.0f;
+      plugin()->activate(instance.handle());
+      instance.left.clear();
+      instance.right.clear();
+    }
+    instance.run(input, 0, 600);
+    EXPECT_EQ(instance.output(), dry) << "cycle " << cycle;
+  }
+  Instance nan(44100.0, false);
+  nan.controls() = kSettings[1];
+  nan.enabled = NAN;
+  nan.run(input, 0, 600);
+  EXPECT_EQ(nan.output(), effect);
 }
 
 // 64 instances processed block by block in turn give what each gives alone.

@@ -57,6 +57,18 @@ TEST(KnobValueAtPoint, ArcMapsLinearlyAndTheGapSplitsAtItsMiddle) {
   }
 }
 
+// A new knob's arc starts at the float nearest 5 pi / 4 and sweeps the float nearest
+// -3 pi / 2 (float arithmetic, 5 * pi_f / 4, lands one step above the start); circular
+// drags map through these, so a step off moves values at half the points of a knob.
+TEST(RotaryKnob, TheDefaultArcIsTheFloatNearestEachAngle) {
+  const long double pi = 3.14159265358979323846264338327950288L;
+  auto* knob = new RotaryKnob(Rect{0, 0, 32, 32}, nullptr, 1, nullptr, nullptr, Point{0, 0});
+  EXPECT_EQ(knob->getArcStart(), static_cast<float>(5 * pi / 4));
+  EXPECT_EQ(knob->getArcSweep(), static_cast<float>(-3 * pi / 2));
+  EXPECT_EQ(knob->getArcStart(), 3.92699075f);
+  knob->release();
+}
+
 TEST(KnobValueAtPoint, OtherBoundsScaleTheArcAndNameTheGapEnds) {
   const KnobArc arc = makeKnobArc(5 * kPi / 4, -3 * kPi / 2, -2.0f, 4.0f);
   EXPECT_NEAR(knobValueAtPoint(arc, kRadius, Point{0, 16}, -2.0f, 4.0f), -1.0f, 1e-5);

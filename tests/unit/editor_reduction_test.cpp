@@ -375,33 +375,153 @@ TEST_F(ReductionEditorTest, LongTypedTextsAreReadWhole) {
   }
 }
 
-TEST_F(ReductionEditorTest, OneWheelNotchOverEachKnob) {
-  open();
-  ReductionEditor& e = editor();
+// A wheel notch over each knob and fader, handed on by the host (request 50) or taken by the
+// editor's own window: that control's parameter changes and no other, the host hears it
+// with query 0 under that parameter's index, and the entry above the control shows it.
+TEST_F(ReductionEditorTest, AWheelNotchOverEachKnobAndFaderTurnsItsOwnParameter) {
+  enum Route { forwarded, ownWindow };
   const struct {
-    Control* knob;
     int32_t parameter;
-    float before;
-    float after;
+    float notches;
+    MouseState keys;
+    float after;  // from the default program: 0.5, 0, 1, 1
     const char* shown;
   } cases[] = {
-      {e.depthKnob, 1, 0.5f, 0.5f + 0.041666668f, "13.0 bits"},
-      {e.dividerKnob, 2, 0.0f, 0.015625f, "1"},
+      {1, 1.0f, 0, 0.5f + 0.041666668f, "13.0 bits"},
+      {1, -2.0f, 0, 0.5f - 2 * 0.041666668f, "10.0 bits"},
+      {1, 1.0f, kMouseShift, 0.5f + 0.0041666669f, "12.1 bits"},
+      {2, 1.0f, 0, 0.015625f, "1"},
+      {2, 32.0f, 0, 0.5f, "17"},
+      {3, -1.0f, 0, 0.9f, "90%"},
+      {3, -1.0f, kMouseShift, 0.99f, "99%"},
+      {4, -1.0f, 0, 0.9f, "90%"},
+      {4, -2.0f, 0, 0.8f, "80%"},
   };
-  for (const auto& c : cases) {
-    headless::setPointerPosition(screen(centre(c.knob->getSize())));
-    ASSERT_EQ(parameter(c.parameter), c.before);
-    host.queries.clear();
-    EXPECT_EQ(
-        request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr, 1.0f), 1);
-    EXPECT_EQ(parameter(c.parameter), c.after);
-    EXPECT_EQ(host.queries, (Queries{{0, c.parameter, c.after}}));
+  float program[5];
+  for (int32_t i = 0; i < 5; ++i) program[i] = parameter(i);
+  for (Route route : {forwarded, ownWindow}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << (route == forwarded ? "forwarded" : "own window")
+                                      << ", parameter " << c.parameter << ", " << c.notches);
+      for (int32_t i = 0; i < 5; ++i) hostSets(i, program[i]);
+      open();
+      ReductionEditor& e = editor();
+      Control* const controls[] = {nullptr, e.depthKnob, e.dividerKnob, e.mixFader,
+                                   e.outputFader};
+      TextEntry* const entries[] = {nullptr, e.depthEntry, e.dividerEntry, e.mixEntry,
+                                    e.outputEntry};
+      float before[5];
+      for (int32_t i = 0; i < 5; ++i) before[i] = parameter(i);
+      host.queries.clear();
+      headless::setPointer(screen(centre(controls[c.parameter]->getSize())), c.keys);
+      if (route == forwarded) {
+        EXPECT_EQ(request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr,
+                          c.notches),
+                  1);
+      } else {
+        headless::sendWheel(window(), c.notches);
+      }
+      headless::setPointerState(0);
+      for (int32_t i = 0; i < 5; ++i) {
+        if (i == c.parameter) {
+          EXPECT_NEAR(parameter(i), c.after, 1e-6);
+        } else {
+          EXPECT_EQ(parameter(i), before[i]) << "parameter " << i;
+        }
+      }
+      EXPECT_EQ(host.queries, (Queries{{0, c.parameter, parameter(c.parameter)}}));
+      EXPECT_EQ(controls[c.parameter]->getValue(), parameter(c.parameter));
+      EXPECT_EQ(text(entries[c.parameter]), c.shown);
+      close();
+    }
   }
-  EXPECT_EQ(text(e.depthEntry), "13.0 bits");
-  // Away from the controls the turn is not taken.
+  // Away from the controls neither route takes the turn.
+  open();
+  host.queries.clear();
   headless::setPointerPosition(screen(Point{5, 205}));
   EXPECT_EQ(request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr, 1.0f),
             0);
+  headless::sendWheel(window(), 1.0f);
+  EXPECT_TRUE(host.queries.empty());
+}
+
+// A tap: the window delivers the press, but the button is already up when the press is
+// handled (a touchpad tap, a tablet, remote desktop, a busy host). It does what a held
+// click does; a drag it starts ends after its first pass.
+TEST_F(ReductionEditorTest, ATapWhoseReleaseCameFirstActsAsAClick) {
+  const Rect depth{29, 90, 61, 122};
+  const Rect mix{157, 45, 183, 192};
+  const Rect output{117, 45, 143, 192};
+  const struct {
+    const char* name;
+    Point at;
+    MouseState keys;     // held while the press is handled; the left button never is
+    MouseState button;   // the button the window delivered
+    int32_t preset;      // parameter set to 0.25 before the tap; -1 none
+    int32_t parameter;   // what should change; -1 nothing
+    float value;
+    bool gesture;
+  } cases[] = {
+      {"mode III", {54, 38}, 0, kMouseLeft, -1, 0, 0.6666667f, false},
+      {"mode IV", {71, 38}, 0, kMouseLeft, -1, 0, 1.0f, false},
+      {"mix fader jumps to the pointer", {170, 117}, 0, kMouseLeft, -1, 3, 0.5f, true},
+      {"output fader near the bottom", {130, 177}, 0, kMouseLeft, -1, 4, 0.0f, true},
+      {"depth knob jumps to the angle", {depth.left, 106}, 0, kMouseLeft, -1, 1,
+       0.16666667f, true},
+      {"Ctrl+tap resets the mix fader", centre(mix), kMouseControl, kMouseLeft, 3, 3, 1.0f,
+       false},
+      {"Ctrl+tap resets the output fader", centre(output), kMouseControl, kMouseLeft, 4, 4, 1.0f,
+       false},
+      {"Ctrl+tap resets the depth knob", centre(depth), kMouseControl, kMouseLeft, 1, 1, 0.5f,
+       false},
+      {"a right tap is no left click", {54, 38}, 0, kMouseRight, -1, -1, 0, false},
+      {"a middle tap is no left click", centre(mix), 0, kMouseMiddle, -1, -1, 0, false},
+  };
+  float program[5];
+  for (int32_t i = 0; i < 5; ++i) program[i] = parameter(i);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t i = 0; i < 5; ++i) hostSets(i, program[i]);
+    open();
+    if (c.preset >= 0) {
+      hostSets(c.preset, 0.25f);
+      idle();  // drawn there, so that the reset is a change to show
+    }
+    float before[5];
+    for (int32_t i = 0; i < 5; ++i) before[i] = parameter(i);
+    host.queries.clear();
+    headless::setPointer(screen(c.at), c.keys);
+    headless::sendButtonDown(window(), c.at, c.button);
+    headless::setPointerState(0);
+    for (int32_t i = 0; i < 5; ++i) {
+      if (i == c.parameter) {
+        EXPECT_NEAR(parameter(i), c.value, 1e-6);
+      } else {
+        EXPECT_EQ(parameter(i), before[i]) << "parameter " << i;
+      }
+    }
+    Queries expected;
+    if (c.gesture) expected.push_back({43, c.parameter, 0.0f});
+    if (c.parameter >= 0) expected.push_back({0, c.parameter, parameter(c.parameter)});
+    if (c.gesture) expected.push_back({44, c.parameter, 0.0f});
+    EXPECT_EQ(host.queries, expected);
+    close();
+  }
+
+  // The entry opens its edit box; the about screen opens, and closes with the next tap.
+  open();
+  ReductionEditor& e = editor();
+  headless::setPointer(screen(centre(e.mixEntry->getSize())), 0);
+  headless::sendButtonDown(window(), centre(e.mixEntry->getSize()), kMouseLeft);
+  ASSERT_NE(headless::findEditBox(window()), nullptr);
+  EXPECT_EQ(e.frame->getFocusView(), e.mixEntry);
+  const Point title{147, 17};
+  headless::setPointer(screen(title), 0);
+  headless::sendButtonDown(window(), title, kMouseLeft);
+  EXPECT_EQ(headless::findEditBox(window()), nullptr);
+  EXPECT_NE(e.frame->getModalView(), nullptr);
+  headless::sendButtonDown(window(), title, kMouseLeft);
+  EXPECT_EQ(e.frame->getModalView(), nullptr);
 }
 
 TEST_F(ReductionEditorTest, CloseAndOpenMakeEverythingNew) {

@@ -53,8 +53,7 @@ TEST_F(FrameWindow, HasTheStylesAndTheGlobalClassOfTheModule) {
 }
 
 TEST_F(FrameWindow, OnlyPressesReachTheFrameAndARealClickDoes) {
-  const UINT others[] = {WM_LBUTTONUP,  WM_MOUSEMOVE, WM_LBUTTONDBLCLK,
-                         WM_MOUSEWHEEL, WM_KEYDOWN,   WM_RBUTTONUP};
+  const UINT others[] = {WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK, WM_KEYDOWN, WM_RBUTTONUP};
   for (UINT message : others) {
     SendMessageA(toHwnd(window), message, 0, MAKELPARAM(25, 35));
     EXPECT_EQ(log.take(), Calls{}) << message;
@@ -70,6 +69,45 @@ TEST_F(FrameWindow, OnlyPressesReachTheFrameAndARealClickDoes) {
   ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
   pumpMessages();
   EXPECT_EQ(log.take(), (Calls{"right.press(120,130) focus=none"}));
+}
+
+// The host's window, counting the wheel messages that reach it.
+int wheelsAtHost = 0;
+WNDPROC hostProcedure = nullptr;
+LRESULT CALLBACK countingHostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEWHEEL) ++wheelsAtHost;
+  return CallWindowProcA(hostProcedure, window, message, wParam, lParam);
+}
+
+// The wheel over the frame's window turns the view under the pointer there, in notches, and
+// goes no further: the default procedure would hand it to the host's window, and a host
+// that also forwards turns through the editor would count it twice.
+TEST_F(FrameWindow, TheWheelOverTheWindowTurnsTheViewUnderThePointerAndStopsThere) {
+  HWND host = toHwnd(parent);
+  hostProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingHostProcedure)));
+  wheelsAtHost = 0;
+  pumpMessages();
+  log.take();
+  SetCursorPos(kHostOrigin.x + 120, kHostOrigin.y + 130);
+  SendMessageA(toHwnd(window), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-2 * WHEEL_DELTA)),
+               MAKELPARAM(kHostOrigin.x + 120, kHostOrigin.y + 130));
+  EXPECT_EQ(log.take(), (Calls{"right.wheel(120,130) -2"}));
+  // A real notch through the window system's input.
+  INPUT notch = {};
+  notch.type = INPUT_MOUSE;
+  notch.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  notch.mi.mouseData = DWORD(WHEEL_DELTA);
+  ASSERT_EQ(SendInput(1, &notch, sizeof(INPUT)), 1u);
+  pumpMessages();
+  EXPECT_EQ(log.take(), (Calls{"right.wheel(120,130) 1"}));
+  // Away from every view: taken by nobody, and still not passed on.
+  SetCursorPos(kHostOrigin.x + 80, kHostOrigin.y + 200);
+  SendMessageA(toHwnd(window), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA),
+               MAKELPARAM(kHostOrigin.x + 80, kHostOrigin.y + 200));
+  EXPECT_EQ(log.take(), Calls{});
+  EXPECT_EQ(wheelsAtHost, 0);
+  SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hostProcedure));
 }
 
 TEST_F(FrameWindow, UserDataIsClearedBeforeTheWindowIsDestroyed) {

@@ -100,7 +100,7 @@ struct VirtualWindow;
 //   the button held; from the next read on it is up. A drag loop thus ends by itself.
 // - pointerMove: the pointer is over `where`, no button down (a wheel turn's target).
 struct WindowEvent {
-  enum Kind { paint, buttonDown, destroy, colorEdit, drop, press, pointerMove };
+  enum Kind { paint, buttonDown, destroy, colorEdit, drop, press, pointerMove, wheel };
   Kind kind;
   Point where;        // buttonDown, press, pointerMove: client coordinates
   MouseState button;  // buttonDown: kMouseLeft, kMouseMiddle or kMouseRight; press: also modifiers
@@ -116,6 +116,7 @@ struct WindowEvent {
   bool* taken = nullptr;
   Point to{0, 0};     // press: where the drag ends
   int32_t steps = 0;  // press: reads of the button state while it is held
+  float distance = 0;  // wheel: notches, positive away from the user
 };
 using WindowProcedure = void (*)(VirtualWindow* window, const WindowEvent& event);
 
@@ -161,7 +162,12 @@ void invalidate(VirtualWindow* window, const Rect* area = nullptr);
 void sendPaint(VirtualWindow* window);
 // A paint event only when something waits to be painted; true if one was sent.
 bool updateWindow(VirtualWindow* window);
+// A press of button (kMouseLeft, kMouseMiddle or kMouseRight) at where, client
+// coordinates; the pointer's scripted state is left as it is, so a test chooses whether the
+// button is still down when the press is handled.
 void sendButtonDown(VirtualWindow* window, Point where, MouseState button);
+// A wheel turn over the window, as the window system sends it to the window itself.
+void sendWheel(VirtualWindow* window, float distance);
 // A press scripted through the window (see WindowEvent::press), and a pointer move.
 void sendPress(VirtualWindow* window, Point where, MouseState button, Point to, int32_t steps);
 void sendPointerMove(VirtualWindow* window, Point where);

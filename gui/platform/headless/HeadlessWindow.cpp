@@ -86,7 +86,12 @@ void frameWindowProcedure(VirtualWindow* window, const WindowEvent& event) {
     }
     case WindowEvent::buttonDown:
       if (frame != nullptr && window->surface != nullptr) {
-        frame->windowPressed(window->surface->deviceContext(), event.where);
+        frame->windowPressed(window->surface->deviceContext(), event.where, event.button);
+      }
+      return;
+    case WindowEvent::wheel:
+      if (frame != nullptr) {
+        frame->windowWheel(event.distance);
       }
       return;
     case WindowEvent::press: {
@@ -94,7 +99,8 @@ void frameWindowProcedure(VirtualWindow* window, const WindowEvent& event) {
       scriptDrag(Point{origin.x + event.where.x, origin.y + event.where.y},
                  Point{origin.x + event.to.x, origin.y + event.to.y}, event.button, event.steps);
       if (frame != nullptr && window->surface != nullptr) {
-        frame->windowPressed(window->surface->deviceContext(), event.where);
+        frame->windowPressed(window->surface->deviceContext(), event.where,
+                             event.button & (kMouseLeft | kMouseMiddle | kMouseRight));
       }
       // Whatever the frame did not read, the button is up when the press is over.
       setPointer(Point{origin.x + event.to.x, origin.y + event.to.y}, 0);
@@ -174,6 +180,14 @@ void sendPress(VirtualWindow* window, Point where, MouseState button, Point to, 
     WindowEvent event{WindowEvent::press, where, button};
     event.to = to;
     event.steps = steps;
+    window->procedure(window, event);
+  }
+}
+
+void sendWheel(VirtualWindow* window, float distance) {
+  if (window != nullptr && !window->destroyed && window->procedure != nullptr) {
+    WindowEvent event{WindowEvent::wheel, Point{0, 0}, 0};
+    event.distance = distance;
     window->procedure(window, event);
   }
 }

@@ -16,8 +16,8 @@ Frame* attachedFrame(HWND window) {
 }  // namespace
 
 // Exactly the messages below reach the frame; everything else (background erasing, moves,
-// releases, the wheel, the keyboard) gets the default. The class asks for no double-click
-// messages, so a double click arrives as two presses.
+// releases, the keyboard) gets the default. The class asks for no double-click messages, so
+// a double click arrives as two presses.
 LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Frame* frame = attachedFrame(window);
   if (frame != nullptr) {
@@ -43,12 +43,20 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN: {
+        const MouseState button = message == WM_LBUTTONDOWN   ? kMouseLeft
+                                  : message == WM_RBUTTONDOWN ? kMouseRight
+                                                              : kMouseMiddle;
         HDC dc = GetDC(window);
         frame->windowPressed(toDeviceContext(dc),
-                             Point{int32_t(LOWORD(lParam)), int32_t(HIWORD(lParam))});
+                             Point{int32_t(LOWORD(lParam)), int32_t(HIWORD(lParam))}, button);
         ReleaseDC(window, dc);
         return 0;
       }
+      case WM_MOUSEWHEEL:
+        // Taken here and not handed up (the default passes it to the parent): a host that
+        // also forwards turns through the editor would otherwise count each one twice.
+        frame->windowWheel(float(GET_WHEEL_DELTA_WPARAM(wParam)) / float(WHEEL_DELTA));
+        return 0;
       default: break;
     }
   }
