@@ -10,18 +10,20 @@
 //   paint;
 // - events: Expose (the exposed rectangles, gathered, painted once the last of a series
 //   arrives and clipped to their bounding rectangle as a paint message is); ButtonPress of
-//   buttons 1, 2 and 3 as presses of the left, middle and right button; buttons 4 and 5 as
-//   wheel turns of one notch up and down through the frame's onMouseWheel (hosts of X11
-//   panels forward no wheel); DestroyNotify as the window's destruction (a window going
-//   with its parent);
+//   buttons 1, 2 and 3 as presses of the left, middle and right button (windowPressed with
+//   that button); buttons 4 and 5 as wheel turns of one notch up and down (windowWheel:
+//   hosts of X11 panels forward no wheel, and the press is the frame window's, so the
+//   parent never sees it); DestroyNotify as the window's destruction (a window going with
+//   its parent);
 // - sending pixels: what drawing changed (the surface's damage) goes to the server when a
 //   window's device context is given back, after every event, whenever the pointer is read
 //   (a drag loop reads it between drawings) and before sleeping; through MIT-SHM shared
 //   memory where the server offers it on this connection, XPutImage otherwise;
 // - pointer polling: XQueryPointer for buttons 1 to 3, Shift, Control and Mod1 (Alt). The
-//   first read while a press or wheel event is handled answers that event's own state,
-//   with the pressed button held: a press whose release happened before the read (a quick
-//   tap) still counts as held for the press;
+//   first read while a press or wheel event is handled answers that event's own state (the
+//   keys held at the press, and the pressed button): a quick Control-click whose key and
+//   button are up before the press is handled still resets; the frame also counts the
+//   delivered button as held where the press begins (a tap);
 // - the idle pump: one gathered paint at a time (dispatchPendingPaint); every pending event
 //   at the editor's idle (dispatchWindowEvents), only paints while a press is handled;
 // - cursors: the X font cursors watch, sb_h_double_arrow, sb_v_double_arrow, fleur,

@@ -180,7 +180,7 @@ void press(Win* win, const XButtonEvent& event) {
       eventState = buttonsAndKeys(event.state);
       eventStateFresh = true;
       ++pressDepth;
-      win->frame->onMouseWheel(nullptr, where, event.button == Button4 ? 1.0f : -1.0f);
+      win->frame->windowWheel(event.button == Button4 ? 1.0f : -1.0f);
       --pressDepth;
       eventStateFresh = false;
       presentAll();
@@ -191,7 +191,7 @@ void press(Win* win, const XButtonEvent& event) {
   eventState = buttonsAndKeys(event.state) | button;
   eventStateFresh = true;
   ++pressDepth;
-  win->frame->windowPressed(win->surface.deviceContext(), where);
+  win->frame->windowPressed(win->surface.deviceContext(), where, button);
   --pressDepth;
   eventStateFresh = false;
   if (find(id) != nullptr) presentAll();
