@@ -5,8 +5,13 @@ JOBS ?= $(shell nproc)
 # ccache, when a developer has it, makes rebuilds in several work trees cheap; CI has none.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+# The descriptor's first word of the Windows library: four characters or 0x and hex digits,
+# for hosts that expect another than 'QorP' (make demo MAGIC=..., make dist MAGIC=...).
+# Always passed, so the tree follows the command that built it last.
+MAGIC ?= QorP
+MAGIC_TREE := build/magic
 
-.PHONY: all bootstrap native win32 asan tsan fuzz-build test demo dist clean bench bench-wine install-lv2 bench-lv2
+.PHONY: all bootstrap native win32 magic asan tsan fuzz-build test demo dist clean bench bench-wine install-lv2 bench-lv2
 
 all: native win32
 
@@ -18,8 +23,17 @@ native: bootstrap
 	@cmake --build $(NATIVE) -j $(JOBS)
 
 win32: bootstrap
-	@$(CONFIGURE) -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i686-w64-mingw32.cmake >/dev/null
+	@$(CONFIGURE) -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i686-w64-mingw32.cmake \
+	  -DBRAKKEL_DESCRIPTOR_MAGIC='$(MAGIC)' >/dev/null
 	@cmake --build $(WIN32) -j $(JOBS)
+
+# The Windows library and host again with another descriptor word, and only them: its tests
+# load, process and validate with that word, and check that each word refuses the other.
+magic: bootstrap
+	@$(CONFIGURE) -B $(MAGIC_TREE) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i686-w64-mingw32.cmake \
+	  -DBRAKKEL_DESCRIPTOR_MAGIC=Brk1 -DBRAKKEL_TESTS=OFF -DBRAKKEL_DESCRIPTOR_WORD_TESTS=ON \
+	  -DBRAKKEL_WIN32_TREE=$(CURDIR)/$(WIN32) >/dev/null
+	@cmake --build $(MAGIC_TREE) -j $(JOBS) --target brakkel_plugin brakkel-host
 
 # The native suites again under AddressSanitizer with UndefinedBehaviorSanitizer, and
 # under ThreadSanitizer.

@@ -47,13 +47,25 @@ class AudioReader {
   // Reads up to `frames` frames into `samples` (frames × channels floats, interleaved).
   // Answers how many frames were read, 0 at the end, -1 with a reason on failure.
   virtual int64_t read(float* samples, int64_t frames, std::string* error) = 0;
+  // Once the end is reached: empty, or how the file falls short of what its header announces
+  // (a file cut short is read up to where it ends).
+  virtual std::string shortfall() const = 0;
 };
+
+// The most sample data a plain WAV file holds: its sizes are 32-bit, and the RIFF size
+// counts the header chunks too. Larger WAV output is written as RF64 natively and refused
+// on Windows.
+constexpr int64_t kWavDataLimit = 0xFFFFFFFFll - 4096;
 
 class AudioWriter {
  public:
   virtual ~AudioWriter() = default;
-  // Creates `path` in `format` (resolved by chooseOutputFormat). Null with a reason.
+  // Creates `path` in `format` (resolved by chooseOutputFormat) for `expectedFrames` frames
+  // (-1 when unknown, as for a pipe). Null with a reason, before any sample is written, when
+  // the type cannot hold that many. `notice` (may be null) gets a line for the user when
+  // the file is written differently than its type suggests (RF64 for a large WAV).
   static std::unique_ptr<AudioWriter> create(const std::string& path, const AudioFormat& format,
+                                             int64_t expectedFrames, std::string* notice,
                                              std::string* error);
 
   // Appends interleaved frames; integer formats round to the nearest step and clip.

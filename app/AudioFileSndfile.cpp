@@ -5,10 +5,13 @@
 // values match the Windows back-end and never depend on libsndfile's own float scaling.
 // Float and lossy formats go through libsndfile's float path.
 #include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -235,9 +238,31 @@ std::vector<int> naturalEncodings(const std::string& extension) {
   return order;
 }
 
+// libsndfile reads a file whose sample chunk is cut short up to where it ends, and says so
+// only in its log: "data : 4000 (should be 2001)" (SSND for AIFF). Empty when it is whole.
+std::string shortfallInLog(SNDFILE* file) {
+  std::vector<char> log(16384, '\0');
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()) - 1);
+  const std::string text(log.data());
+  for (const char* chunk : {"\ndata : ", "\nSSND : "}) {
+    const size_t at = text.find(chunk);
+    if (at == std::string::npos) continue;
+    const size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+    long long announced = 0, present = 0;
+    if (sscanf(line.c_str() + 7, "%lld (should be %lld)", &announced, &present) == 2 &&
+        present < announced) {
+      return "its header announces " + std::to_string(announced) +
+             " bytes of samples, the file holds " + std::to_string(present);
+    }
+  }
+  return std::string();
+}
+
 class SndfileReader : public AudioReader {
  public:
-  SndfileReader(SNDFILE* file, const SF_INFO& info) : file_(file), frames_(info.frames) {
+  SndfileReader(SNDFILE* file, const SF_INFO& info)
+      : file_(file), frames_(info.frames), shortfall_(shortfallInLog(file)) {
     format_.channels = info.channels;
     format_.sampleRate = info.samplerate;
     format_.encoding = encodingOf(info.format);
@@ -267,23 +292,127 @@ class SndfileReader : public AudioReader {
     return got;
   }
 
+  std::string shortfall() const override { return shortfall_; }
+
  private:
   SNDFILE* file_;
   AudioFormat format_;
   int64_t frames_;
+  std::string shortfall_;
   bool asIntegers_;
   std::vector<int> integers_;
 };
 
+// The output file under libsndfile, through its virtual I/O: runs of zero bytes written at
+// the end of the file become a hole instead of blocks on disk, so silence costs no space
+// (a file system without holes stores zeros as usual). Every failure keeps its errno for
+// the message.
+struct SparseFile {
+  int fd = -1;
+  sf_count_t position = 0;
+  sf_count_t size = 0;
+  int failure = 0;
+
+  static SparseFile& of(void* user) { return *static_cast<SparseFile*>(user); }
+  static sf_count_t length(void* user) { return of(user).size; }
+  static sf_count_t seek(sf_count_t offset, int whence, void* user) {
+    SparseFile& f = of(user);
+    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f.position : f.size;
+    f.position = std::max<sf_count_t>(0, base + offset);
+    return f.position;
+  }
+  static sf_count_t read(void* out, sf_count_t count, void* user) {
+    SparseFile& f = of(user);
+    sf_count_t done = 0;
+    while (done < count) {
+      const ssize_t n = pread(f.fd, static_cast<char*>(out) + done, static_cast<size_t>(count - done),
+                              static_cast<off_t>(f.position + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    f.position += done;
+    return done;
+  }
+  // Each byte equal to the next and the first zero: the library's fast comparison.
+  static bool allZero(const char* p, sf_count_t count) {
+    return p[0] == 0 && memcmp(p, p + 1, static_cast<size_t>(count - 1)) == 0;
+  }
+  static sf_count_t write(const void* in, sf_count_t count, void* user) {
+    SparseFile& f = of(user);
+    const char* p = static_cast<const char*>(in);
+    if (count > 0 && f.position >= f.size && allZero(p, count)) {
+      if (ftruncate(f.fd, static_cast<off_t>(f.position + count)) != 0) {
+        f.failure = errno;
+        return 0;
+      }
+      f.position += count;
+      f.size = f.position;
+      return count;
+    }
+    sf_count_t done = 0;
+    while (done < count) {
+      const ssize_t n = pwrite(f.fd, p + done, static_cast<size_t>(count - done),
+                               static_cast<off_t>(f.position + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        f.failure = n < 0 ? errno : ENOSPC;
+        break;
+      }
+      done += n;
+    }
+    f.position += done;
+    f.size = std::max(f.size, f.position);
+    return done;
+  }
+  static sf_count_t tell(void* user) { return of(user).position; }
+
+  // The first failure, else the library's own words.
+  std::string reason(SNDFILE* file) const {
+    return failure != 0 ? std::string(strerror(failure)) : std::string(sf_strerror(file));
+  }
+};
+
+// Bytes one frame takes in the file; a generous guess for compressed encodings, which only
+// decides whether a WAV needs RF64.
+int64_t frameBytes(int32_t format, int32_t channels) {
+  int64_t bytes = 8;
+  switch (subtypeOf(format)) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: bytes = 1; break;
+    case SF_FORMAT_PCM_16: bytes = 2; break;
+    case SF_FORMAT_PCM_24: bytes = 3; break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: bytes = 4; break;
+    default: break;
+  }
+  return bytes * channels;
+}
+
+bool isPlainWav(int32_t format) {
+  return majorOf(format) == SF_FORMAT_WAV || majorOf(format) == SF_FORMAT_WAVEX;
+}
+
 class SndfileWriter : public AudioWriter {
  public:
-  SndfileWriter(SNDFILE* file, const AudioFormat& format)
-      : file_(file), format_(format), pcmBits_(pcmBitsOf(format.backendFormat)) {}
+  SndfileWriter(std::unique_ptr<SparseFile> sink, SNDFILE* file, const AudioFormat& format)
+      : sink_(std::move(sink)), file_(file), format_(format),
+        pcmBits_(pcmBitsOf(format.backendFormat)),
+        frameBytes_(frameBytes(format.backendFormat, format.channels)),
+        limited_(isPlainWav(format.backendFormat)) {}
   ~SndfileWriter() override {
     if (file_) sf_close(file_);
+    if (sink_->fd >= 0) close(sink_->fd);
   }
 
   bool write(const float* samples, int64_t frames, std::string* error) override {
+    // More than its header can count would leave a WAV whose sizes wrapped around.
+    if (limited_ && (written_ + frames) * frameBytes_ > kWavDataLimit) {
+      if (error) *error = "the samples outgrow the 4 GiB a WAV file can hold";
+      return false;
+    }
     sf_count_t put;
     if (pcmBits_ != 0) {
       integers_.resize(static_cast<size_t>(frames * format_.channels));
@@ -297,26 +426,37 @@ class SndfileWriter : public AudioWriter {
       put = sf_writef_float(file_, samples, frames);
     }
     if (put != frames) {
-      if (error) *error = sf_strerror(file_);
+      if (error) *error = sink_->reason(file_);
       return false;
     }
+    written_ += frames;
     return true;
   }
 
   bool finish(std::string* error) override {
     const int status = sf_close(file_);
     file_ = nullptr;
-    if (status != 0) {
-      if (error) *error = sf_error_number(status);
+    const int closed = close(sink_->fd);
+    if (closed != 0 && sink_->failure == 0) sink_->failure = errno;
+    sink_->fd = -1;
+    if (status != 0 || sink_->failure != 0) {
+      if (error) {
+        *error = sink_->failure != 0 ? std::string(strerror(sink_->failure))
+                                     : std::string(sf_error_number(status));
+      }
       return false;
     }
     return true;
   }
 
  private:
+  std::unique_ptr<SparseFile> sink_;
   SNDFILE* file_;
   AudioFormat format_;
   int pcmBits_;
+  int64_t frameBytes_;
+  bool limited_;
+  int64_t written_ = 0;
   std::vector<int> integers_;
 };
 
@@ -350,20 +490,48 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
 }
 
 std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path, const AudioFormat& format,
+                                                 int64_t expectedFrames, std::string* notice,
                                                  std::string* error) {
+  AudioFormat written = format;
+  // A WAV whose samples may pass 4 GiB becomes RF64, the WAV with 64-bit sizes; one that
+  // turns out smaller (a pipe's length is unknown) is written as a plain WAV after all.
+  const bool large = expectedFrames < 0 || expectedFrames > kWavDataLimit ||
+                     expectedFrames * frameBytes(format.backendFormat, format.channels) >
+                         kWavDataLimit;
+  const bool rf64 = isPlainWav(format.backendFormat) && large;
+  if (rf64) {
+    written.backendFormat =
+        SF_FORMAT_RF64 | subtypeOf(format.backendFormat) | (format.backendFormat & SF_FORMAT_ENDMASK);
+  }
   SF_INFO info = {};
-  info.format = format.backendFormat;
+  info.format = written.backendFormat;
   info.channels = format.channels;
   info.samplerate = format.sampleRate;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) {
-    if (error) *error = "cannot create " + path + ": " + sf_strerror(nullptr);
+  std::unique_ptr<SparseFile> sink(new SparseFile);
+  sink->fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (sink->fd < 0) {
+    if (error) *error = "cannot create " + path + ": " + strerror(errno);
     return nullptr;
+  }
+  SF_VIRTUAL_IO io = {SparseFile::length, SparseFile::seek, SparseFile::read, SparseFile::write,
+                      SparseFile::tell};
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, sink.get());
+  if (file == nullptr) {
+    if (error) *error = "cannot create " + path + ": " + sink->reason(nullptr);
+    close(sink->fd);
+    return nullptr;
+  }
+  if (rf64) {
+    sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if (notice && expectedFrames >= 0) {
+      *notice = "the samples take more than the 4 GiB a WAV file holds: written as RF64 (WAV "
+                "with 64-bit sizes)";
+    }
   }
   // No PEAK chunk: it carries a time stamp, and the same render should give the same bytes.
   sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if (!isFloatCoded(format.backendFormat)) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  return std::unique_ptr<AudioWriter>(new SndfileWriter(file, format));
+  return std::unique_ptr<AudioWriter>(new SndfileWriter(std::move(sink), file, written));
 }
 
 bool chooseOutputFormat(const AudioFormat& input, const std::string& outputPath,

@@ -6,6 +6,7 @@
 #include <ctype.h>
 #include <mmreg.h>
 #include <mmsystem.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <vector>
@@ -97,15 +98,24 @@ class MmioReader : public AudioReader {
       }
     }
     // A data chunk cut short by the end of the file ends the audio there.
-    left_ = whole < frames ? 0 : left_ - whole;
+    if (whole < frames) {
+      shortfall_ = "its header announces " + std::to_string(frames_) +
+                   " frames, the file holds " + std::to_string(frames_ - left_ + whole);
+      left_ = 0;
+    } else {
+      left_ -= whole;
+    }
     return whole;
   }
+
+  std::string shortfall() const override { return shortfall_; }
 
  private:
   HMMIO file_;
   AudioFormat format_;
   int64_t frames_;
   int64_t left_;
+  std::string shortfall_;
   std::vector<unsigned char> raw_;
 };
 
@@ -171,6 +181,10 @@ class MmioWriter : public AudioWriter {
       } else {
         writeSample(p, bytes, floatToPcm(samples[i], bytes * 8));
       }
+    }
+    // More than its header can count would leave a WAV whose sizes wrapped around.
+    if ((written_ + frames) * bytes * format_.channels > kWavDataLimit) {
+      return fail(error, "the samples outgrow the 4 GiB a WAV file can hold");
     }
     const LONG size = static_cast<LONG>(raw_.size());
     if (mmioWrite(file_, reinterpret_cast<const char*>(raw_.data()), size) != size) {
@@ -310,7 +324,24 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
 }
 
 std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path, const AudioFormat& format,
+                                                 int64_t expectedFrames, std::string*,
                                                  std::string* error) {
+  // No RF64 here: a WAV that would pass 4 GiB is refused before anything is written.
+  const int64_t frameBytes = bitsOf(format.encoding) / 8 * format.channels;
+  if (expectedFrames < 0 || expectedFrames > kWavDataLimit ||
+      expectedFrames * frameBytes > kWavDataLimit) {
+    if (error) {
+      char size[32];
+      snprintf(size, sizeof size, "%.1f GiB",
+               expectedFrames < 0 ? 0.0 : expectedFrames * static_cast<double>(frameBytes) / 1073741824.0);
+      *error = expectedFrames < 0
+                   ? std::string("the input's length is unknown, and a WAV file holds 4 GiB of samples")
+                   : "the samples would take " + std::string(size) +
+                         ", more than the 4 GiB a WAV file holds; this build writes no RF64 "
+                         "(the Linux build does), so take a smaller --encoding or a shorter input";
+    }
+    return nullptr;
+  }
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   HMMIO file =

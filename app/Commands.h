@@ -1,5 +1,6 @@
 // brakkel-host's commands. Each takes the arguments after its name and answers the exit
-// status: 0 on success, 1 when the work failed, 2 when the command line is wrong. Every
+// status: 0 on success, 1 when the work failed, 2 when the command line is wrong, 128 + the
+// signal's number when an interrupt stopped it (130 for Ctrl+C, 143 for SIGTERM). Every
 // failure prints one line on stderr starting with "brakkel-host: error: ".
 //
 // A new command is one more entry in the table in main.cpp and one run function here.
@@ -14,7 +15,6 @@ namespace app {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 struct Command {
   const char* name;

@@ -6,8 +6,10 @@
 
 #include "app/Commands.h"
 #include "app/EditorWindow.h"
+#include "app/PendingOutput.h"
 #include "app/PluginSession.h"
 #include "app/Terminal.h"
+#include "gui/PngFile.h"
 
 namespace app {
 
@@ -161,6 +163,7 @@ int runEditor(const std::vector<std::string>& args) {
   Settings settings;
   std::vector<std::string> positional;
   EditorWindowOptions options;
+  std::string snapshotPath;
   std::string error;
   std::string text;
   while (cursor.next()) {
@@ -182,8 +185,9 @@ int runEditor(const std::vector<std::string>& args) {
       continue;
     }
     if (option == "--snapshot") {
-      if (!cursor.value(&options.snapshotPath, &error)) return reportError(error, kExitUsage);
-      if (options.snapshotPath.empty()) return reportError("--snapshot needs a file", kExitUsage);
+      if (!cursor.value(&snapshotPath, &error)) return reportError(error, kExitUsage);
+      if (snapshotPath.empty()) return reportError("--snapshot needs a file", kExitUsage);
+      options.snapshot = true;
       continue;
     }
     const int taken = takeSettingOption(cursor, &settings, &error);
@@ -194,11 +198,18 @@ int runEditor(const std::vector<std::string>& args) {
     return reportError("editor takes one plug-in file (see brakkel-host editor --help)",
                        kExitUsage);
   }
-  if (!editorWindowIsInteractive() && options.snapshotPath.empty()) {
+  if (!editorWindowIsInteractive() && !options.snapshot) {
     return reportError(
         "no display to show the editor in (DISPLAY is not set, or this build has no X11): "
         "give --snapshot FILE.png",
         kExitUsage);
+  }
+  // The snapshot's file, as process writes its output: checked before anything else, and in
+  // place only once written whole.
+  PendingOutput pending(snapshotPath);
+  if (options.snapshot) {
+    catchInterrupts();
+    if (!pending.prepare(&error)) return reportError(error);
   }
   std::unique_ptr<PluginSession> session = PluginSession::open(positional[0], &error);
   if (!session) return reportError(error);
@@ -225,12 +236,28 @@ int runEditor(const std::vector<std::string>& args) {
   StatusLine status;
   session->host().setResponder(
       [&](const hostlib::QueryRecord& q) { return status.onQuery(plugin, q); });
-  const bool shown = runEditorWindow(plugin, options, &error);
+  std::vector<uint32_t> pixels;
+  const bool shown = runEditorWindow(plugin, options, &pixels, &error);
   session->host().setResponder([](const hostlib::QueryRecord& q) {
     return q.code == HostQuery::hostVersion ? hostlib::Host::kHostVersion : 0;
   });
   status.finish();
   if (!shown) return reportError(error);
+  if (options.snapshot) {
+    std::vector<unsigned char> png;
+    if (pixels.size() != static_cast<size_t>(options.width) * options.height ||
+        !encodePng(options.width, options.height, pixels.data(), &png)) {
+      return reportError("cannot make a PNG of the editor's " + std::to_string(options.width) +
+                         " x " + std::to_string(options.height) + " pixels");
+    }
+    if (!pending.writeAll(png.data(), png.size(), &error)) return reportError(error);
+    if (interruptFlag().load()) {
+      return reportError("interrupted by " + interruptName() + "; " + snapshotPath +
+                             " left as it was",
+                         interruptExitStatus());
+    }
+    if (!pending.commit(&error)) return reportError(error);
+  }
   printf("%s\n", settingsLine(plugin).c_str());
   return 0;
 }

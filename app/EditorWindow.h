@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "app/HostLibrary.h"
 
@@ -22,18 +23,20 @@ struct EditorWindowOptions {
   // Wheel turns that reach the host's window go on to the editor as the custom request;
   // false keeps them, as hosts that do not forward the wheel.
   bool forwardWheel = true;
-  // When set: the editor's pixels after the first paint and one idle pass go to this PNG
-  // file, and the window closes by itself.
-  std::string snapshotPath;
+  // When set: the editor's pixels after the first paint and one idle pass are read back
+  // (the command writes them as a PNG), and the window closes by itself.
+  bool snapshot = false;
 };
 
 // Whether this build can show the editor to a user (otherwise only snapshots).
 bool editorWindowIsInteractive();
 
 // Opens the editor (request 14), runs it until the window closes or the snapshot is taken,
-// and closes it (request 15); the instance stays open. False with a one-line reason.
+// and closes it (request 15); the instance stays open. With options.snapshot, `pixels` gets
+// the editor's width × height colour words (red lowest), row by row. False with a one-line
+// reason.
 bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
-                     std::string* error);
+                     std::vector<uint32_t>* pixels, std::string* error);
 
 #if BRAKKEL_X11
 // The editor in a top-level X window until the user closes it (or Ctrl+C).

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/EditorWindow.h"
-#include "gui/PngFile.h"
 
 namespace app {
 
@@ -128,7 +127,7 @@ bool readEditorPixels(HWND host, int32_t width, int32_t height, std::vector<uint
 bool editorWindowIsInteractive() { return true; }
 
 bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
-                     std::string* error) {
+                     std::vector<uint32_t>* snapshotPixels, std::string* error) {
   HINSTANCE module = GetModuleHandleA(nullptr);
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = editorWindowProc;
@@ -141,7 +140,7 @@ bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions&
 
   // A snapshot needs no frame: a plain popup of the editor's size, which Wine without a
   // window manager also destroys at once rather than after waiting two seconds for one.
-  const bool snapshot = !options.snapshotPath.empty();
+  const bool snapshot = options.snapshot;
   const DWORD style = snapshot ? WS_POPUP : kWindowStyle;
   RECT outer{0, 0, options.width, options.height};
   AdjustWindowRectEx(&outer, style, FALSE, 0);
@@ -167,13 +166,8 @@ bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions&
     pumpMessages();  // the first paint
     plugin.dispatch(HostRequest::editorIdle);
     pumpMessages();
-    std::vector<uint32_t> pixels;
-    if (!readEditorPixels(window, options.width, options.height, &pixels)) {
+    if (!readEditorPixels(window, options.width, options.height, snapshotPixels)) {
       *error = "the editor opened no window to read back, or reading it failed";
-      ok = false;
-    } else if (!writePng(options.snapshotPath.c_str(), options.width, options.height,
-                         pixels.data())) {
-      *error = "cannot write " + options.snapshotPath;
       ok = false;
     }
     SendMessageA(window, WM_CLOSE, 0, 0);

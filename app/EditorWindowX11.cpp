@@ -123,7 +123,8 @@ bool runEditorWindowX11(hostlib::PluginInstance& plugin, const EditorWindowOptio
         case ButtonPress:
           // Only turns with the pointer over this window's own area come here: the editor's
           // window takes the presses and turns over itself.
-          if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
+          if (options.forwardWheel &&
+              (event.xbutton.button == Button4 || event.xbutton.button == Button5)) {
             plugin.dispatch(HostRequest::customRequest, kWheelIndex, kWheelValue, nullptr,
                             event.xbutton.button == Button4 ? 1.0f : -1.0f);
           }

@@ -1,5 +1,7 @@
 #include "app/HostLibrary.h"
 
+#include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <map>
@@ -54,6 +56,35 @@ void unregisterInstance(PluginDescriptor* descriptor, uint64_t number) {
 }
 
 }  // namespace
+
+std::string fourCharText(int32_t code) {
+  const uint32_t u = static_cast<uint32_t>(code);
+  std::string text;
+  bool printable = true;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const unsigned char c = static_cast<unsigned char>(u >> shift);
+    printable = printable && isprint(c);
+    text += static_cast<char>(c);
+  }
+  char hex[16];
+  snprintf(hex, sizeof hex, "0x%08X", u);
+  return printable ? "'" + text + "' (" + hex + ")" : std::string(hex);
+}
+
+std::string descriptorWordProblem(int32_t found) {
+  if (found == kDescriptorMagic) return std::string();
+  return "the descriptor's first word is " + fourCharText(found) + " where this host expects " +
+         fourCharText(kDescriptorMagic) +
+         " (a library and a host built with different BRAKKEL_DESCRIPTOR_MAGIC words, or no "
+         "plug-in of this kind)";
+}
+
+void abandonInstance(std::unique_ptr<PluginInstance> instance) {
+  static std::mutex mutex;
+  static std::vector<PluginInstance*>* abandoned = new std::vector<PluginInstance*>;
+  std::lock_guard<std::mutex> lock(mutex);
+  abandoned->push_back(instance.release());
+}
 
 Host::Host() {
   responder_ = [](const QueryRecord& q) { return q.code == HostQuery::hostVersion ? kHostVersion : 0; };

@@ -16,6 +16,14 @@
 
 namespace hostlib {
 
+// A four-character code as people read it: "'QorP' (0x516F7250)", or the hex alone when a
+// byte is not printable.
+std::string fourCharText(int32_t code);
+
+// Empty when `found`, a descriptor's first word, is the one this host was built to expect;
+// else one sentence naming both words.
+std::string descriptorWordProblem(int32_t found);
+
 // One query a plug-in sent, with the answer it got.
 struct QueryRecord {
   PluginDescriptor* descriptor;
@@ -57,6 +65,13 @@ class Host {
   std::vector<QueryRecord> queries_;
   std::function<int32_t(const QueryRecord&)> responder_;
 };
+
+class PluginInstance;
+
+// Lets go of an instance whose descriptor cannot be trusted (a wrong first word), without a
+// request: not even request 1 is sent. It stays allocated and reachable, so that a leak
+// checker does not count this choice as a fault.
+void abandonInstance(std::unique_ptr<PluginInstance> instance);
 
 // A loaded plug-in library. Unloads when destroyed.
 class PluginLibrary {

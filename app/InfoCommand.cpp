@@ -1,6 +1,5 @@
 // brakkel-host info PLUGIN [SETTINGS]: what a plug-in announces, and where its parameters
 // stand after the settings given (so `info --bits 8` shows what --bits 8 lands on).
-#include <ctype.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -11,20 +10,6 @@
 namespace app {
 
 namespace {
-
-std::string fourCharText(int32_t code) {
-  const uint32_t u = static_cast<uint32_t>(code);
-  std::string text;
-  bool printable = true;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const unsigned char c = static_cast<unsigned char>(u >> shift);
-    printable = printable && isprint(c);
-    text += static_cast<char>(c);
-  }
-  char hex[16];
-  snprintf(hex, sizeof hex, "0x%08X", u);
-  return printable ? "'" + text + "' (" + hex + ")" : std::string(hex);
-}
 
 std::string flagsText(int32_t flags) {
   std::string names;
@@ -74,11 +59,12 @@ int runInfo(const std::vector<std::string>& args) {
   const PluginDescriptor& d = session->descriptor();
 
   field("plug-in", session->path());
+  field("magic", hostlib::fourCharText(d.magic));
   field("product", textOrNone(plugin.productText()));
   field("vendor", textOrNone(plugin.vendorText()));
   field("product version", std::to_string(plugin.dispatch(HostRequest::getProductVersion)));
   field("category", std::to_string(plugin.dispatch(HostRequest::getCategory)));
-  field("unique id", fourCharText(d.uniqueId));
+  field("unique id", hostlib::fourCharText(d.uniqueId));
   field("effect version", std::to_string(d.effectVersion));
   field("channels",
         std::to_string(d.inputCount) + " in, " + std::to_string(d.outputCount) + " out");

@@ -11,9 +11,33 @@ namespace app {
 
 namespace {
 
+// Plain decimal notation: [+-] digits [. digits] [e [+-] digits], with digits on at least one
+// side of the point. strtod alone would also take hex ("0x1"), "inf", "nan" and spaces.
+bool isDecimal(const std::string& text) {
+  size_t i = 0;
+  auto digits = [&text, &i] {
+    const size_t from = i;
+    while (i < text.size() && isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 // A finite decimal number making up the whole text.
 bool parseNumber(const std::string& text, double* value) {
-  if (text.empty() || isspace(static_cast<unsigned char>(text[0]))) return false;
+  if (!isDecimal(text)) return false;
   char* end = nullptr;
   const double v = strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !isfinite(v)) return false;
@@ -76,14 +100,14 @@ bool parseNormalised(const std::string& text, float* value) {
   return true;
 }
 
-// Index given as digits within [0, count); -1 otherwise.
+// Index given as digits alone within [0, count); -1 otherwise.
 int32_t indexFromText(const std::string& text, int32_t count) {
-  long index;
-  if (text.empty() || !isdigit(static_cast<unsigned char>(text[0])) ||
-      !parseInteger(text, &index) || index >= count) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return -1;
   }
-  return static_cast<int32_t>(index);
+  const long index = strtol(text.c_str(), nullptr, 10);
+  return index < count ? static_cast<int32_t>(index) : -1;
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

@@ -21,15 +21,16 @@ std::unique_ptr<PluginSession> PluginSession::open(const std::string& path, std:
     return nullptr;
   }
   const PluginDescriptor* d = session->instance_->descriptor();
-  if (d->magic != kDescriptorMagic) {
-    // Without the magic nothing else in the record can be trusted, not even request 1.
-    session->instance_.release();
-    *error = path + ": main answered a record without the descriptor magic";
+  const std::string wrongWord = hostlib::descriptorWordProblem(d->magic);
+  if (!wrongWord.empty()) {
+    // Without the word nothing else in the record can be trusted, not even request 1.
+    hostlib::abandonInstance(std::move(session->instance_));
+    *error = path + ": " + wrongWord;
     return nullptr;
   }
   if (!d->dispatchEntry || !d->processAddEntry || !d->processReplaceEntry ||
       !d->setParameterEntry || !d->getParameterEntry) {
-    session->instance_.release();
+    hostlib::abandonInstance(std::move(session->instance_));
     *error = path + ": the descriptor lacks an entry point";
     return nullptr;
   }

@@ -2,7 +2,6 @@
 //
 // Everything that can be checked is checked before OUT is touched; the output is written
 // to a temporary file beside OUT and moved over it only when complete.
-#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,10 +24,6 @@ constexpr int32_t kDefaultBlock = 512;
 constexpr int32_t kMaxBlock = 1 << 20;
 // Files this long (in seconds of audio) get a progress bar on a terminal.
 constexpr double kLongFileSeconds = 30.0;
-
-std::atomic<bool> gInterrupted{false};
-
-extern "C" void onInterrupt(int) { gInterrupted.store(true); }
 
 // A bar redrawn on one terminal line at most ten times a second, erased when done.
 class ProgressBar {
@@ -114,8 +109,7 @@ int runProcess(const std::vector<std::string>& args) {
     return reportError("process takes PLUGIN IN OUT (see brakkel-host process --help)", kExitUsage);
   }
   // From here on an interrupt stops the render between blocks and cleans up.
-  signal(SIGINT, onInterrupt);
-  signal(SIGTERM, onInterrupt);
+  catchInterrupts();
   const std::string& pluginPath = positional[0];
   const std::string& inputPath = positional[1];
   const std::string& outputPath = positional[2];
@@ -132,6 +126,18 @@ int runProcess(const std::vector<std::string>& args) {
                           &outputFormat, &error)) {
     return reportError(outputPath + ": " + error);
   }
+  // OUT itself, before the plug-in is even loaded: a directory, a device or a folder we may
+  // not write in is found before any work.
+  PendingOutput pending(outputPath);
+  if (!pending.prepare(&error)) return reportError(error);
+  const int64_t total = reader->frames();
+  // A pipe's length is unknown (announced as the largest count).
+  const bool knownLength = total >= 0 && total < INT64_MAX / 2;
+  std::string notice;
+  std::unique_ptr<AudioWriter> writer = AudioWriter::create(
+      pending.temporaryPath(), outputFormat, knownLength ? total : -1, &notice, &error);
+  if (!writer) return reportError(outputPath + ": " + pending.nameTarget(error));
+
   std::unique_ptr<PluginSession> session = PluginSession::open(pluginPath, &error);
   if (!session) return reportError(error);
   if (session->descriptor().outputCount < 1) {
@@ -139,32 +145,38 @@ int runProcess(const std::vector<std::string>& args) {
   }
   hostlib::PluginInstance& plugin = session->instance();
   if (!applySettings(plugin, settings, &error)) return reportError(error, kExitUsage);
+  if (!notice.empty()) fprintf(stderr, "brakkel-host: note: %s: %s\n", outputPath.c_str(), notice.c_str());
 
-  PendingOutput pending(outputPath);
-  std::unique_ptr<AudioWriter> writer =
-      AudioWriter::create(pending.temporaryPath(), outputFormat, &error);
-  if (!writer) return reportError(error);
-
-  const int64_t total = reader->frames();
   const double rate = inputFormat.sampleRate;
-  // A pipe's length is unknown (announced as the largest count): no bar for it.
-  const bool knownLength = total > 0 && total < INT64_MAX / 2;
   ProgressBar bar(total, knownLength && isTerminal(stderr) &&
                              static_cast<double>(total) >= kLongFileSeconds * rate);
   options.progress = [&bar](int64_t done) { bar.update(done); };
-  options.cancel = &gInterrupted;
+  options.cancel = &interruptFlag();
 
   const auto started = std::chrono::steady_clock::now();
   plugin.start(static_cast<float>(rate), options.blockSize);
   const int64_t frames = render(plugin, *reader, *writer, options, &error);
   plugin.stop();
   bar.finish();
-  if (frames < 0) {
-    return reportError("processing " + inputPath + " failed: " + error,
-                       gInterrupted.load() ? kExitInterrupted : kExitFailure);
+  if (interruptFlag().load()) {
+    return reportError("interrupted by " + interruptName() + "; " + outputPath + " left as it was",
+                       interruptExitStatus());
   }
-  if (!writer->finish(&error)) return reportError(outputPath + ": " + error);
+  if (frames < 0) {
+    return reportError("processing " + inputPath + " into " + outputPath +
+                       " failed: " + pending.nameTarget(error));
+  }
+  if (!writer->finish(&error)) return reportError(outputPath + ": " + pending.nameTarget(error));
+  const std::string shortfall = reader->shortfall();
+  if (!shortfall.empty()) {
+    fprintf(stderr, "brakkel-host: note: %s is cut short: %s; processed what is there\n",
+            inputPath.c_str(), shortfall.c_str());
+  }
   reader.reset();  // IN may be OUT: let go of it before the move
+  if (interruptFlag().load()) {
+    return reportError("interrupted by " + interruptName() + "; " + outputPath + " left as it was",
+                       interruptExitStatus());
+  }
   if (!pending.commit(&error)) return reportError(error);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -60,7 +60,11 @@ std::vector<const Check*> findChecks(const std::string& name) {
 CheckResult runCheck(const Check& check, const CheckContext& context) {
   Subject subject;
   std::string error;
-  if (!subject.load(context.plugin, &error)) return failed(error);
+  if (!subject.load(context.plugin, &error)) {
+    CheckResult result = failed(error);
+    result.unloadable = true;
+    return result;
+  }
   const Layout& layout = subject.layout();
   if ((check.needs & kNeedsOutputs) && layout.outputs == 0) {
     return skipped("the plug-in has no outputs");

@@ -37,22 +37,27 @@ const char* verdictWord(Verdict v) {
   return "FAIL";
 }
 
-// The child's line: "PASS detail", "FAIL detail" or "SKIP detail".
+// The child's line: "PASS detail", "FAIL detail", "SKIP detail", or "LOAD detail" when the
+// library could not be loaded as a plug-in.
 std::string encode(const CheckResult& r) {
   std::string detail = r.detail;
   for (char& c : detail) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  return std::string(verdictWord(r.verdict)) + " " + detail;
+  return std::string(r.unloadable ? "LOAD" : verdictWord(r.verdict)) + " " + detail;
 }
 
 bool decode(const std::string& line, CheckResult* r) {
   if (line.size() < 4) return false;
   const std::string word = line.substr(0, 4);
+  r->unloadable = false;
   if (word == "PASS") {
     r->verdict = Verdict::pass;
   } else if (word == "FAIL") {
     r->verdict = Verdict::fail;
+  } else if (word == "LOAD") {
+    r->verdict = Verdict::fail;
+    r->unloadable = true;
   } else if (word == "SKIP") {
     r->verdict = Verdict::skip;
   } else {
@@ -186,6 +191,12 @@ int runValidate(const std::vector<std::string>& args) {
       result =
           validation::failed("the check's process ended with " + outcome.abnormalEnd +
                              " after its verdict (" + result.detail + "); see the report above");
+    }
+    if (result.unloadable) {
+      // No check can run on it: one line that says why, instead of the same line per check.
+      printf("FAIL  %-*s  %s\n", nameWidth, "load", result.detail.c_str());
+      printf("0 passed, 1 failed, 0 skipped: no check can run on it\n");
+      return kExitFailure;
     }
     std::string line = result.detail;
     if (result.verdict == Verdict::fail) {

@@ -37,7 +37,8 @@ uint32_t seedFor(uint32_t seed, const char* check) {
 bool Layout::replacing() const { return (flags & kFlagReplaceSupported) != 0; }
 
 std::string descriptorProblem(const PluginDescriptor* d) {
-  if (d->magic != kDescriptorMagic) return "the descriptor's magic is not 'QorP'";
+  const std::string wrongWord = hostlib::descriptorWordProblem(d->magic);
+  if (!wrongWord.empty()) return wrongWord;
   if (!d->dispatchEntry || !d->processAddEntry || !d->processReplaceEntry ||
       !d->setParameterEntry || !d->getParameterEntry) {
     return "the descriptor lacks an entry point";
@@ -66,7 +67,11 @@ bool Subject::load(const std::string& path, std::string* error) {
   }
   const PluginDescriptor* d = first->plugin->descriptor();
   *error = descriptorProblem(d);
-  if (!error->empty()) return false;
+  if (!error->empty()) {
+    // A record that fails these checks is not sent even request 1.
+    hostlib::abandonInstance(std::move(first->plugin));
+    return false;
+  }
   layout_.inputs = d->inputCount;
   layout_.outputs = d->outputCount;
   layout_.parameters = d->parameterCount;

@@ -24,6 +24,9 @@ enum class Verdict { pass, fail, skip };
 struct CheckResult {
   Verdict verdict = Verdict::fail;
   std::string detail;
+  // The library could not be loaded as a plug-in at all: every other check would fail the
+  // same way, so the run stops after this one.
+  bool unloadable = false;
 };
 
 inline CheckResult passed(std::string detail) { return {Verdict::pass, std::move(detail)}; }

@@ -20,7 +20,6 @@ FrameEditor::FrameEditor(EffectBase* owner)
     effect->editor = this;
     effect->descriptor.flags |= kFlagHasEditor;
   }
-  backend::initializeOle();
 }
 
 FrameEditor::~FrameEditor() {
@@ -28,7 +27,7 @@ FrameEditor::~FrameEditor() {
   // window behind, with a frame that still points at this editor.
   delete frame;
   frame = nullptr;
-  backend::uninitializeOle();
+  ole.end();
 }
 
 int32_t FrameEditor::getRect(EditorRect** out) {

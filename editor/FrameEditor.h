@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "gui/FrameOwner.h"
+#include "gui/OleUse.h"
 #include "host/EditorBase.h"
 
 class Frame;
@@ -21,10 +22,10 @@ inline int32_t KnobMode = 0;
 class FrameEditor : public EditorBase, public FrameOwner {
  public:
   // Registers itself with the effect (its editor field and descriptor flag bit 0) and
-  // initialises the thread for OLE.
+  // initialises the thread for OLE (see OleUse).
   explicit FrameEditor(EffectBase* effect);
   // A frame still open is deleted with its views and window (hosts should close first);
-  // then OLE is uninitialised.
+  // then OLE is undone, where it is ours to undo.
   ~FrameEditor() override;
 
   // Stores the address of editorRect and answers 1.
@@ -60,4 +61,5 @@ class FrameEditor : public EditorBase, public FrameOwner {
   // When pumpIdle may next do its work (the system tick count).
   uint32_t nextIdleTick;
   bool inPumpIdle = false;
+  OleUse ole;
 };

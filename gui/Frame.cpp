@@ -61,7 +61,6 @@ Frame::Frame(const Rect& bounds, WindowHandle parent, FrameOwner* owner)
       window(nullptr),
       savedCursor(nullptr),
       cursorSaved(false) {
-  backend::initializeOle();
   createWindow(parent);
 }
 
@@ -73,7 +72,7 @@ Frame::~Frame() {
     background->release();
     background = nullptr;
   }
-  backend::uninitializeOle();
+  ole.end();
   if (window != nullptr) {
     backend::destroyFrameWindow(window);
     window = nullptr;

@@ -15,6 +15,8 @@
 #include "gui/Canvas.h"
 #include "gui/View.h"
 
+#include "gui/OleUse.h"
+
 class Bitmap;
 class FrameOwner;
 
@@ -171,4 +173,6 @@ class Frame : public View {
   WindowHandle window;
   void* savedCursor;
   bool cursorSaved;
+  // Made before the window and its drop target, ended after the target is revoked.
+  OleUse ole;
 };

@@ -1,6 +1,7 @@
 #include "gui/PngFile.h"
 
 #include <stddef.h>
+#include <stdio.h>
 
 extern "C" {
 #include <stb_image.h>
@@ -17,8 +18,9 @@ void toWords(const unsigned char* rgb, int w, int h, std::vector<uint32_t>* pixe
 }
 }  // namespace
 
-bool writePng(const char* path, int32_t width, int32_t height, const uint32_t* pixels) {
-  if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0) {
+bool encodePng(int32_t width, int32_t height, const uint32_t* pixels,
+               std::vector<unsigned char>* bytes) {
+  if (pixels == nullptr || width <= 0 || height <= 0) {
     return false;
   }
   std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
@@ -27,7 +29,28 @@ bool writePng(const char* path, int32_t width, int32_t height, const uint32_t* p
     rgb[3 * i + 1] = uint8_t(pixels[i] >> 8);
     rgb[3 * i + 2] = uint8_t(pixels[i] >> 16);
   }
-  return stbi_write_png(path, width, height, 3, rgb.data(), width * 3) != 0;
+  bytes->clear();
+  auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* p = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), p, p + size);
+  };
+  return stbi_write_png_to_func(append, bytes, width, height, 3, rgb.data(), width * 3) != 0 &&
+         !bytes->empty();
+}
+
+bool writePng(const char* path, int32_t width, int32_t height, const uint32_t* pixels) {
+  std::vector<unsigned char> bytes;
+  if (path == nullptr || !encodePng(width, height, pixels, &bytes)) {
+    return false;
+  }
+  FILE* file = fopen(path, "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = fclose(file) == 0;
+  return written && closed;
 }
 
 bool readImageFile(const char* path, int32_t* width, int32_t* height,

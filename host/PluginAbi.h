@@ -23,7 +23,17 @@ constexpr int32_t fourCharCode(char a, char b, char c, char d) {
                               static_cast<uint32_t>(static_cast<unsigned char>(d)));
 }
 
-constexpr int32_t kDescriptorMagic = fourCharCode('Q', 'o', 'r', 'P');  // 0x516F7250
+// The descriptor's first word. Hosts check it before anything else and refuse a library
+// whose word differs, and not every host expects 'QorP': the 32-bit Windows build takes
+// another with cmake -DBRAKKEL_DESCRIPTOR_MAGIC (cmake/DescriptorMagic.cmake), which defines
+// this macro. A host built in a tree expects that tree's word.
+constexpr int32_t kDefaultDescriptorMagic = fourCharCode('Q', 'o', 'r', 'P');  // 0x516F7250
+#if defined(BRAKKEL_DESCRIPTOR_MAGIC)
+constexpr int32_t kDescriptorMagic =
+    static_cast<int32_t>(static_cast<uint32_t>(BRAKKEL_DESCRIPTOR_MAGIC));
+#else
+constexpr int32_t kDescriptorMagic = kDefaultDescriptorMagic;
+#endif
 constexpr int32_t kDefaultUniqueId = fourCharCode('N', 'o', 'E', 'f');  // 0x4E6F4566
 constexpr int32_t kRequest22Answer = fourCharCode('N', 'v', 'E', 'f');  // 0x4E764566
 
@@ -59,7 +69,7 @@ typedef PluginDescriptor*(BRAKKEL_CDECL* PluginMainEntry)(HostCallback callback)
 // The record the host holds for one instance. It lives inside the effect object, so its
 // address is fixed from `main` until request 1.
 struct PluginDescriptor {
-  int32_t magic;                        // 'QorP'
+  int32_t magic;                        // kDescriptorMagic, 'QorP' by default
   DispatchEntry dispatchEntry;
   ProcessEntry processAddEntry;         // adds the effect's output to the output buffers
   SetParameterEntry setParameterEntry;

@@ -11,6 +11,7 @@
 #include "effect/ParameterUnits.h"
 #include "effect/ReductionProcessing.h"
 #include "lv2/BrakkelLv2.h"
+#include "lv2/UiTurtle.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ std::string manifest(ReductionEffect& effect, const char* library) {
     t += "\n" + uri(presetUri(p)) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " +
          uri(brakkellv2::kPluginUri) + " ;\n\trdfs:seeAlso <brakkel.ttl> .\n";
   }
-  return t;
+  return t + brakkellv2::uiManifest();
 }
 
 std::string controlPort(ReductionEffect& defaults, int32_t index) {

@@ -14,6 +14,7 @@ packages=(
   locales
   lv2-dev lilv-utils sordi
   libx11-dev libxext-dev libxres-dev x11-apps jalv jackd2 libasound2-dev alsa-utils
+  liblilv-dev libsuil-dev
 )
 
 need_i386=0

@@ -15,3 +15,9 @@ brakkel_add_test(plugin_boundary_test
   SOURCES conformance/plugin_boundary_test.cpp
   LIBRARIES brakkel_hostlib
   DEPENDS framework_test_plugin slot_test_plugin)
+
+# The forms the descriptor word's build setting takes.
+if(BRAKKEL_PRIMARY_TREE)
+  add_test(NAME framework.descriptor_magic_setting
+    COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/descriptor-magic-parse.cmake)
+endif()

@@ -27,3 +27,13 @@ if(BRAKKEL_PRIMARY_TREE)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/lv2/install_check.sh
             ${PROJECT_SOURCE_DIR}/scripts/install-lv2 ${BRAKKEL_LV2_BUNDLE})
 endif()
+
+# The LV2 UI's adapter over virtual windows, in every tree that builds the bundle.
+if(TARGET brakkel_lv2ui_adapter)
+  brakkel_add_test(lv2_ui_test
+    SOURCES lv2/lv2_ui_test.cpp
+    LIBRARIES brakkel_lv2ui_adapter)
+  brakkel_attach_resources(lv2_ui_test)
+  target_compile_definitions(lv2_ui_test PRIVATE
+    BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/editor_expected")
+endif()

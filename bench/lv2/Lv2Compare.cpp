@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     Contestant c;
     c.label = modes[m];
     c.descriptor = brakkel;
-    c.controls = {0, 0, 0, 0, static_cast<float>(m + 1), 12, 1, 100, 100};  // ports 4..8
+    c.controls = {0, 0, 0, 0, static_cast<float>(m + 1), 12, 1, 100, 100, 1};  // ports 4..9
     const uint32_t audio[4] = {0, 1, 2, 3};
     std::copy(audio, audio + 4, c.audio);
     all.push_back(c);

@@ -179,9 +179,11 @@ void showCursor(CursorHandle cursor);
 
 // ---- OLE ----------------------------------------------------------------------------------
 
-// One initialisation of the calling thread for OLE (drag and drop); every call is paired
-// with one uninitialisation on the same thread.
-void initializeOle();
+// Initialises the calling thread for OLE (drag and drop). True when that took (OLE started,
+// or counted up where it runs already): undo it with one uninitializeOle on the same
+// thread. False where it was refused, as on a thread the host put into multithreaded COM;
+// nothing may be undone then. Use OleUse (gui/OleUse.h) rather than these two.
+bool initializeOle();
 void uninitializeOle();
 
 // ---- dropped data -------------------------------------------------------------------------

@@ -40,11 +40,13 @@ TEST_F(PluginBoundaryTest, DescriptorReadsByteForByte) {
   auto instance = hostlib::PluginInstance::create(library, host);
   ASSERT_NE(instance, nullptr);
   const auto* bytes = reinterpret_cast<const unsigned char*>(instance->descriptor());
-  // 'QorP' little-endian: the first byte in memory is the least significant.
-  EXPECT_EQ(bytes[0], 0x50);
-  EXPECT_EQ(bytes[1], 0x72);
-  EXPECT_EQ(bytes[2], 0x6F);
-  EXPECT_EQ(bytes[3], 0x51);
+  // The word little-endian ('QorP' unless the tree was built with another): the first
+  // byte in memory is the least significant.
+  const uint32_t word = static_cast<uint32_t>(kDescriptorMagic);
+  EXPECT_EQ(bytes[0], word & 0xFF);
+  EXPECT_EQ(bytes[1], (word >> 8) & 0xFF);
+  EXPECT_EQ(bytes[2], (word >> 16) & 0xFF);
+  EXPECT_EQ(bytes[3], word >> 24);
   const PluginDescriptor* d = instance->descriptor();
 #if UINTPTR_MAX == 0xFFFFFFFFu
   // The 32-bit record is fixed by offset.

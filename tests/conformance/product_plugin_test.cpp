@@ -35,7 +35,7 @@ TEST_F(ProductPluginTest, DescriptorBytes) {
     memcpy(&v, bytes + offset, 4);
     return v;
   };
-  EXPECT_EQ(at(0), 0x516F7250);
+  EXPECT_EQ(at(0), kDescriptorMagic);  // 0x516F7250 unless built with another word
 #if UINTPTR_MAX == 0xFFFFFFFFu
   EXPECT_EQ(at(20), 5);
   EXPECT_EQ(at(24), 5);

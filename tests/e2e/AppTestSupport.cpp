@@ -68,7 +68,7 @@ std::string wavFile(int tag, int channels, int rate, int bits, const std::string
 
 }  // namespace
 
-RunResult runHost(const std::vector<std::string>& args) {
+RunResult runHost(const std::vector<std::string>& args, const std::vector<std::string>& wrapper) {
   // Suites run in parallel natively: the process id keeps their capture files apart.
   static int counter = 0;
 #if defined(_WIN32)
@@ -82,6 +82,7 @@ RunResult runHost(const std::vector<std::string>& args) {
   const std::string outPath = stem + ".out", errPath = stem + ".err";
   RunResult result;
 #if defined(_WIN32)
+  if (!wrapper.empty()) ADD_FAILURE() << "no wrapper programs on Windows";
   std::string commandLine = "brakkel-host.exe";
   for (const std::string& a : args) commandLine += " " + app::quoteArgument(a);
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -112,7 +113,8 @@ RunResult runHost(const std::vector<std::string>& args) {
   CloseHandle(out);
   CloseHandle(err);
 #else
-  std::vector<std::string> argv = {"./brakkel-host"};
+  std::vector<std::string> argv = wrapper;
+  argv.push_back("./brakkel-host");
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(&a[0]);
@@ -130,7 +132,7 @@ RunResult runHost(const std::vector<std::string>& args) {
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   } else {
-    ADD_FAILURE() << "cannot start ./brakkel-host";
+    ADD_FAILURE() << "cannot start " << argv[0];
   }
   posix_spawn_file_actions_destroy(&actions);
 #endif

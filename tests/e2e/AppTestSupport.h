@@ -31,8 +31,10 @@ struct RunResult {
   std::string err;
 };
 
-// Runs brakkel-host from the build tree with `args` and waits for it.
-RunResult runHost(const std::vector<std::string>& args);
+// Runs brakkel-host from the build tree with `args` and waits for it. POSIX: `wrapper`, when
+// given, is a program with its arguments that runs brakkel-host in turn (setpriv, prlimit).
+RunResult runHost(const std::vector<std::string>& args,
+                  const std::vector<std::string>& wrapper = {});
 
 // An empty folder named after the running test, under the build tree.
 class Scratch {

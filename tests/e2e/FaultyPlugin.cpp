@@ -52,6 +52,8 @@ class FaultyEffect : public ExtendedEffect {
       for (auto& v : row) v.store(0.5f);
     }
     if (fault("leak")) leaked_ = new char[4096];
+    // Built for hosts that expect another first word.
+    if (fault("other-word")) descriptor.magic = fourCharCode('Q', 'o', 'r', 'Q');
   }
 
   void setParameter(int32_t index, float value) override {

@@ -11,6 +11,10 @@
 #include "gui/PngFile.h"
 #include "tests/e2e/AppTestSupport.h"
 
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
 namespace {
 
 using apptest::runHost;
@@ -228,7 +232,7 @@ TEST(EditorCommandTest, ErrorsSayWhatIsWrongAndTheEditorStillClosesBeforeTheInst
      {"editor", kEditorPlugin, "--param", "Level=2", "--snapshot", png},
      2,
      "takes a normalised value"},
-    {"unwritable", {"editor", kEditorPlugin, "--snapshot", unwritable}, 1, "cannot write"},
+    {"unwritable", {"editor", kEditorPlugin, "--snapshot", unwritable}, 1, "cannot create"},
 #if !defined(_WIN32)
     {"no windows", {"editor", kEditorPlugin}, 2, "give --snapshot FILE.png"},
 #endif
@@ -249,13 +253,42 @@ TEST(EditorCommandTest, ErrorsSayWhatIsWrongAndTheEditorStillClosesBeforeTheInst
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    const std::vector<std::string> requests = log.lines();
+    // A snapshot that could not be written is found before the plug-in is loaded.
     if (std::string(c.name) == "unwritable") {
-      ASSERT_GE(requests.size(), 2u);
-      EXPECT_EQ(requests[requests.size() - 2], "15");
-      EXPECT_EQ(requests.back(), "1");
+      EXPECT_TRUE(log.lines().empty());
     }
   }
 }
+
+#if !defined(_WIN32)
+// The disk fills up while the snapshot is written (a file size limit stands in for it, so
+// that writes past 1 KiB fail): one error line naming the file, a failing status, and no
+// truncated PNG where the snapshot was to go; an earlier file there stays as it was. The
+// editor has closed before the instance all the same.
+TEST(EditorCommandTest, AFullDiskLeavesNoTruncatedSnapshot) {
+  Scratch scratch;
+  const std::string png = scratch.path("editor.png");
+  ASSERT_EQ(runHost({"editor", kEditorPlugin, "--snapshot", png}).status, 0);
+  ASSERT_GT(apptest::readFile(png).size(), 1024u) << "the snapshot would fit anyway";
+  apptest::writeFile(png, "the earlier snapshot");
+  RequestLog log(scratch.path("requests.txt"));
+  // Past the limit a write fails with EFBIG instead of the signal ending the program.
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  const apptest::RunResult run =
+      runHost({"editor", kEditorPlugin, "--snapshot", png}, {"/usr/bin/prlimit", "--fsize=1024"});
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "brakkel-host: error: cannot write " + png + ": file too large\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(apptest::readFile(png), "the earlier snapshot");
+  EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"editor.png", "requests.txt"}));
+  const std::vector<std::string> requests = log.lines();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[requests.size() - 2], "15");
+  EXPECT_EQ(requests.back(), "1");
+}
+#endif
 
 }  // namespace

@@ -211,6 +211,10 @@ TEST(EffectHostTest, InfoShowsTheProductAndWhereSettingsLand) {
         "   0  Default\n   1  80s Atmo\n   2  LoFi\n   3  Artefacts\n   4  Imperial Code\n"}) {
     EXPECT_NE(out.find(text), std::string::npos) << "missing: " << text << "\nin:\n" << out;
   }
+  // The descriptor's first word as found: the tree's own ('QorP' unless built with another).
+  EXPECT_NE(out.find("magic            " + hostlib::fourCharText(kDescriptorMagic) + "\n"),
+            std::string::npos)
+      << out;
   // Parameter lines: number, name, display with label, normalised value.
   for (const char* text :
        {"   0  Mode            I ", "   1  Bit Depth       7.0 bits ", "   2  Sample Divider  35 ",

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/AppTestSupport.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <sndfile.h>
+#include <string.h>
+#include <sys/sysmacros.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -212,6 +220,7 @@ TEST_P(HostErrorTest, OneLineNonZeroStatusAndNoOutputFile) {
   EXPECT_EQ(run.err.rfind("brakkel-host: error: ", 0), 0u) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
   EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(".partial-"), std::string::npos) << "names the temporary file: " << run.err;
   EXPECT_EQ(scratch.entries(), before);
 }
 
@@ -286,6 +295,28 @@ std::vector<ErrorCase> errorCases() {
                   {"process", fw, "@in.wav", "@absent/out.wav"},
                   1,
                   "cannot create"},
+        // OUT is looked at before the plug-in is even loaded, let alone run.
+        ErrorCase{"OutputIsADirectoryFoundFirst",
+                  {"process", "@absent-plugin", "@in.wav", "@."},
+                  1,
+                  "is a directory"},
+        // Numbers are decimal: strtod alone would take hex, "inf" and leading spaces.
+        ErrorCase{"ProgramNumberInHex",
+                  {"process", fw, "@in.wav", "@out.wav", "--program", "0x1"},
+                  2,
+                  "no program \"0x1\""},
+        ErrorCase{"ParameterNumberInHex",
+                  {"process", fw, "@in.wav", "@out.wav", "--param", "0x0=1"},
+                  2,
+                  "no parameter \"0x0\""},
+        ErrorCase{"ValueInHex",
+                  {"process", fw, "@in.wav", "@out.wav", "--param", "0=0x1"},
+                  2,
+                  "not \"0x1\""},
+        ErrorCase{"ValueWithLeadingSpace",
+                  {"process", fw, "@in.wav", "@out.wav", "--param", "0= 1"},
+                  2,
+                  "not \" 1\""},
 #if defined(_WIN32)
         ErrorCase{"OutputTypeNotWav",
                   {"process", fw, "@in.wav", "@out.flac"},
@@ -340,10 +371,20 @@ TEST(HostProgramTest, FailureLeavesAnExistingOutputAsItWas) {
 }
 
 #if !defined(_WIN32)
-// An interrupt in the middle of a render. The input is a pipe the test feeds, so the host is
-// certainly mid-file when the signal comes: it must stop, remove its temporary file and
-// leave the earlier OUT alone.
-TEST(HostProgramTest, InterruptedRenderLeavesNoPartialFile) {
+// An interrupt in the middle of a render: Ctrl+C, kill, a closed terminal. The input is a
+// pipe the test feeds, so the host is certainly mid-file when the signal comes: it must stop,
+// remove its temporary file, leave the earlier OUT alone and end with the status a shell
+// shows for that signal.
+struct InterruptCase {
+  const char* name;
+  int signal;
+  int status;
+};
+
+class InterruptTest : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptTest, RenderLeavesNoPartialFile) {
+  const InterruptCase& c = GetParam();
   Scratch scratch;
   const std::string fifo = scratch.path("in.wav");
   // A second of audio, fed in two halves around the interrupt.
@@ -390,18 +431,342 @@ TEST(HostProgramTest, InterruptedRenderLeavesNoPartialFile) {
     if (!started) usleep(10000);
   }
   EXPECT_TRUE(started);
-  kill(pid, SIGINT);
+  kill(pid, c.signal);
   fwrite(file.data() + file.size() / 2, 1, file.size() - file.size() / 2, feed);
   fclose(feed);
   sigaction(SIGPIPE, &previous, nullptr);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(WEXITSTATUS(status), c.status);
   EXPECT_TRUE(apptest::readFile(scratch.path("out.wav")) == "the previous render")
       << "OUT was replaced";
   EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptTest,
+                         ::testing::Values(InterruptCase{"SIGINT", SIGINT, 130},
+                                           InterruptCase{"SIGTERM", SIGTERM, 143},
+                                           InterruptCase{"SIGHUP", SIGHUP, 129}),
+                         [](const ::testing::TestParamInfo<InterruptCase>& p) {
+                           return std::string(p.param.name);
+                         });
+#endif
+
+
+// A file cut short (a download that stopped, a recorder that crashed): processed as far as it
+// goes, with a note on stderr that says so.
+TEST(HostProgramTest, TruncatedInputIsProcessedWithANote) {
+  Scratch scratch;
+  apptest::writePcmWav(scratch.path("whole.wav"), 2, 44100, 16, apptest::noise16(2 * 1000, 4));
+  const std::string whole = apptest::readFile(scratch.path("whole.wav"));
+  // The header still announces 1000 frames; 400 are there.
+  apptest::writeFile(scratch.path("in.wav"), whole.substr(0, whole.size() - 600 * 4));
+  const apptest::RunResult run =
+      runHost(processArgs(apptest::kFrameworkPlugin, scratch.path("in.wav"), scratch.path("out.wav")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.rfind("brakkel-host: note: " + scratch.path("in.wav") +
+                              " is cut short: its header announces ",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("; processed what is there\n"), std::string::npos) << run.err;
+  const Wav in = readWav(scratch.path("whole.wav"));
+  const Wav out = readWav(scratch.path("out.wav"));
+  ASSERT_EQ(out.frames(), 400);
+  // The test plug-in's outputs are both its left input: the first 400 frames' left samples.
+  for (size_t i = 0; i < 400; ++i) {
+    ASSERT_EQ(out.integers[2 * i], in.integers[2 * i]) << i;
+    ASSERT_EQ(out.integers[2 * i + 1], in.integers[2 * i]) << i;
+  }
+  // A whole file gets no note.
+  const apptest::RunResult again =
+      runHost(processArgs(apptest::kFrameworkPlugin, scratch.path("whole.wav"), scratch.path("out.wav")));
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+}
+
+#if defined(_WIN32)
+// A 16-bit stereo WAV of 600 million frames (its samples a hole: no disk used) asked for as
+// 32-bit float: 4.8 GB of samples, more than a WAV holds, and this build writes no RF64. The
+// refusal comes before anything is rendered.
+TEST(HostProgramTest, WavOutputPast4GiBIsRefusedBeforeRendering) {
+  Scratch scratch;
+  const int64_t frames = 600000000;
+  apptest::writePcmWav(scratch.path("in.wav"), 2, 44100, 16, {});
+  std::string header = apptest::readFile(scratch.path("in.wav"));
+  const uint32_t data = static_cast<uint32_t>(frames * 4);
+  for (int i = 0; i < 4; ++i) {
+    header[header.size() - 4 + i] = static_cast<char>(data >> (8 * i));
+    header[4 + i] = static_cast<char>((data + 36) >> (8 * i));
+  }
+  apptest::writeFile(scratch.path("in.wav"), header);
+  HANDLE file = CreateFileA(scratch.path("in.wav").c_str(), GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(header.size()) + frames * 4;
+  ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(file));
+  CloseHandle(file);
+  const apptest::RunResult run = runHost({"process", apptest::kFrameworkPlugin,
+                                          scratch.path("in.wav"), scratch.path("out.wav"),
+                                          "--encoding", "float"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the samples would take 4.5 GiB, more than the 4 GiB a WAV file holds"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find(".partial-"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"in.wav"}));
+  remove(scratch.path("in.wav").c_str());
+}
+#else
+// Writes a Sun/NeXT audio file of `frames` frames of stereo doubles whose samples are a hole
+// (zeros that take no disk): 24 bytes of header, the length left open (read to the end).
+void writeSparseDoubles(const std::string& path, int64_t frames) {
+  const uint32_t fields[6] = {0x2e736e64, 24, 0xFFFFFFFFu, 7 /* 64-bit float */, 44100, 2};
+  std::string header;
+  for (uint32_t f : fields) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(f >> shift));
+  }
+  apptest::writeFile(path, header);
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(24 + frames * 16)), 0);
+}
+
+uint64_t readLe64(const std::string& bytes, size_t at) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// A render whose WAV samples pass 4 GiB: 2^28 + 4096 stereo frames of 64-bit float. Written
+// as RF64, whose 64-bit sizes count them all (a plain WAV header's would wrap around and
+// read back as a few seconds). The input and the output are silence, which takes no disk.
+TEST(HostProgramTest, WavOutputPast4GiBIsWrittenAsRf64) {
+  Scratch scratch;
+  const int64_t frames = (int64_t{1} << 28) + 4096;
+  writeSparseDoubles(scratch.path("in.au"), frames);
+  const apptest::RunResult run =
+      runHost(processArgs(apptest::kFrameworkPlugin, scratch.path("in.au"), scratch.path("out.wav"),
+                          {"--param", "0=1", "--block", "65536"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "brakkel-host: note: " + scratch.path("out.wav") +
+                         ": the samples take more than the 4 GiB a WAV file holds: written as "
+                         "RF64 (WAV with 64-bit sizes)\n");
+  struct stat st;
+  ASSERT_EQ(stat(scratch.path("out.wav").c_str(), &st), 0);
+  const std::string head = apptest::readFile(scratch.path("out.wav")).substr(0, 4096);
+  ASSERT_EQ(head.compare(0, 4, "RF64"), 0) << head.substr(0, 4);
+  ASSERT_EQ(head.compare(8, 8, "WAVEds64"), 0);
+  // ds64: RIFF size, data size, sample count (frames), each 64-bit.
+  const uint64_t riffSize = readLe64(head, 20), dataSize = readLe64(head, 28);
+  EXPECT_EQ(dataSize, static_cast<uint64_t>(frames) * 16);
+  EXPECT_EQ(riffSize + 8, static_cast<uint64_t>(st.st_size));
+  const size_t data = head.find("data");
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), data + 8 + dataSize);
+  // Silence stays a hole: the 4 GiB take next to no blocks.
+  EXPECT_LT(static_cast<int64_t>(st.st_blocks) * 512, 1 << 20);
+  SF_INFO info = {};
+  SNDFILE* file = sf_open(scratch.path("out.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(info.frames, frames);
+  EXPECT_EQ(info.format, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE);
+  sf_close(file);
+  remove(scratch.path("in.au").c_str());
+  remove(scratch.path("out.wav").c_str());
+}
+
+// What sits at OUT decides what process does there. Absent, or a regular file we may write:
+// written, through symbolic links (the link stays), keeping the file's mode. Anything else:
+// refused in one line that names OUT, before any work, and left as it was. Running as root,
+// the rows about permissions run brakkel-host as "nobody" (setpriv), since root may write
+// anything; root's own row checks that a read-only file it rewrites stays read-only.
+enum class OutKind {
+  absent,
+  regular,
+  readOnly,
+  readOnlyAsRoot,
+  link,
+  danglingLink,
+  fifo,
+  directory,
+  device,
+  lockedFolder
+};
+
+struct OutCase {
+  const char* name;
+  OutKind kind;
+  const char* out;      // OUT, in the row's folder
+  int status;
+  // The error line after "brakkel-host: error: ", OUT and DIR (the locked folder) standing
+  // for their paths; "" for a success.
+  const char* message;
+};
+
+void PrintTo(const OutCase& c, std::ostream* os) { *os << c.name; }
+
+class OutKindTest : public ::testing::TestWithParam<OutCase> {};
+
+void removeTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    chmod(path.c_str(), 0755);
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") removeTree(path + "/" + name);
+      }
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+// Every name under `dir`, "sub/name" for those in sub-folders.
+std::vector<std::string> allEntries(const std::string& dir, const std::string& prefix = "") {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      names.push_back(prefix + name);
+      struct stat st;
+      if (lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        for (const std::string& inner : allEntries(dir + "/" + name, prefix + name + "/")) {
+          names.push_back(inner);
+        }
+      }
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(OutKindTest, WritesOnlyWhatItShould) {
+  const OutCase& c = GetParam();
+  const bool root = geteuid() == 0;
+  if (c.kind == OutKind::readOnlyAsRoot && !root) GTEST_SKIP() << "only root may write there";
+  Scratch scratch;
+  const std::string dir = scratch.path("row");
+  removeTree(dir);
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  const std::string in = dir + "/in.wav", out = dir + "/" + c.out;
+  apptest::writePcmWav(in, 2, 44100, 16, apptest::noise16(2 * 300, 8));
+  chmod(in.c_str(), 0644);
+  const std::string earlier = "an earlier file";
+  std::vector<std::string> wrapper;
+  switch (c.kind) {
+    case OutKind::absent: break;
+    case OutKind::regular:
+      apptest::writeFile(out, earlier);
+      chmod(out.c_str(), 0640);
+      break;
+    case OutKind::readOnly:
+    case OutKind::readOnlyAsRoot:
+      apptest::writeFile(out, earlier);
+      chmod(out.c_str(), 0444);
+      break;
+    case OutKind::link:
+      mkdir((dir + "/sub").c_str(), 0755);
+      apptest::writeFile(dir + "/sub/target.wav", earlier);
+      chmod((dir + "/sub/target.wav").c_str(), 0600);
+      ASSERT_EQ(symlink("sub/target.wav", out.c_str()), 0);
+      break;
+    case OutKind::danglingLink:
+      mkdir((dir + "/sub").c_str(), 0755);
+      ASSERT_EQ(symlink("sub/new.wav", out.c_str()), 0);
+      break;
+    case OutKind::fifo: ASSERT_EQ(mkfifo(out.c_str(), 0644), 0); break;
+    case OutKind::directory: ASSERT_EQ(mkdir(out.c_str(), 0755), 0); break;
+    case OutKind::device:
+      // A node of the null device of our own, so that no fault can harm the system's.
+      if (mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here: " << strerror(errno);
+      }
+      break;
+    case OutKind::lockedFolder:
+      mkdir((dir + "/locked").c_str(), 0555);
+      chmod((dir + "/locked").c_str(), 0555);
+      break;
+  }
+  if (root && (c.kind == OutKind::readOnly || c.kind == OutKind::lockedFolder)) {
+    wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (runHost({"--help"}, wrapper).status != 0) GTEST_SKIP() << "cannot run as nobody here";
+  }
+  const std::vector<std::string> before = allEntries(dir);
+
+  const apptest::RunResult run =
+      runHost(processArgs(apptest::kFrameworkPlugin, in, out), wrapper);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_EQ(run.err.find(".partial-"), std::string::npos) << "names the temporary file: " << run.err;
+  struct stat st;
+  if (c.status != 0) {
+    std::string message = c.message;
+    message.replace(message.find("OUT"), 3, out);
+    if (message.find("DIR") != std::string::npos) message.replace(message.find("DIR"), 3, dir + "/locked");
+    EXPECT_EQ(run.err, "brakkel-host: error: " + message + "\n");
+    EXPECT_EQ(allEntries(dir), before) << "something was left behind or removed";
+    ASSERT_EQ(lstat(out.c_str(), &st), c.kind == OutKind::lockedFolder ? -1 : 0);
+    switch (c.kind) {
+      case OutKind::fifo: EXPECT_TRUE(S_ISFIFO(st.st_mode)); break;
+      case OutKind::directory: EXPECT_TRUE(S_ISDIR(st.st_mode)); break;
+      case OutKind::device: EXPECT_TRUE(S_ISCHR(st.st_mode)); break;
+      case OutKind::readOnly: EXPECT_EQ(apptest::readFile(out), earlier); break;
+      default: break;
+    }
+    return;
+  }
+  // Written: the render, in the file OUT names, with nothing else left behind.
+  std::string written = out;
+  if (c.kind == OutKind::link) written = dir + "/sub/target.wav";
+  if (c.kind == OutKind::danglingLink) written = dir + "/sub/new.wav";
+  const Wav result = readWav(written);
+  EXPECT_EQ(result.frames(), 300);
+  std::vector<std::string> after = before;
+  if (c.kind == OutKind::absent) after.push_back(c.out);
+  if (c.kind == OutKind::danglingLink) after.push_back("sub/new.wav");
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(allEntries(dir), after);
+  ASSERT_EQ(lstat(out.c_str(), &st), 0);
+  if (c.kind == OutKind::link || c.kind == OutKind::danglingLink) {
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+  }
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  const mode_t kept = c.kind == OutKind::regular ? 0640
+                      : c.kind == OutKind::readOnlyAsRoot ? 0444
+                      : c.kind == OutKind::link ? 0600
+                      : 0;
+  if (kept != 0) {
+    EXPECT_EQ(st.st_mode & 07777, kept) << std::oct << (st.st_mode & 07777);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OutKindTest,
+    ::testing::Values(
+        OutCase{"Absent", OutKind::absent, "out.wav", 0, ""},
+        OutCase{"Regular", OutKind::regular, "out.wav", 0, ""},
+        OutCase{"ReadOnly", OutKind::readOnly, "out.wav", 1,
+                "cannot write OUT: it is read-only for us"},
+        OutCase{"ReadOnlyAsRoot", OutKind::readOnlyAsRoot, "out.wav", 0, ""},
+        OutCase{"Link", OutKind::link, "out.wav", 0, ""},
+        OutCase{"DanglingLink", OutKind::danglingLink, "out.wav", 0, ""},
+        OutCase{"Fifo", OutKind::fifo, "out.wav", 1,
+                "OUT is a FIFO (named pipe); brakkel-host writes regular files only"},
+        OutCase{"Directory", OutKind::directory, "out.wav", 1,
+                "OUT is a directory; brakkel-host writes regular files only"},
+        OutCase{"Device", OutKind::device, "out.wav", 1,
+                "OUT is a character device; brakkel-host writes regular files only"},
+        OutCase{"FolderWithoutWritePermission", OutKind::lockedFolder, "locked/out.wav", 1,
+                "cannot create OUT: no permission to create files in DIR"}),
+    [](const ::testing::TestParamInfo<OutCase>& p) { return std::string(p.param.name); });
 #endif
 
 }  // namespace

@@ -289,4 +289,54 @@ TEST(ValidateCommand, WrongCommandLines) {
   EXPECT_EQ(run.status, 2);
 }
 
+// A file that is no plug-in, and a plug-in built for hosts that expect another first word:
+// validate says why in one FAIL line and runs no check; info, process and editor refuse the
+// word in one error line that names both words.
+TEST(ValidateCommand, ALibraryItCannotLoadGetsOneFailLineAndNothingElse) {
+  apptest::Scratch scratch;
+  apptest::writeFile(scratch.path("notes.txt"), "these are not the entry points you are looking for\n");
+  apptest::RunResult run = apptest::runHost({"validate", scratch.path("notes.txt"), "--seed", "3"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  std::vector<std::string> fails;
+  for (const std::string& line : reportLines(run.out)) {
+    if (line.rfind("FAIL", 0) == 0) fails.push_back(line);
+    EXPECT_EQ(line.rfind("PASS", 0), std::string::npos) << line;
+  }
+  ASSERT_EQ(fails.size(), 1u) << run.out;
+  EXPECT_EQ(fails[0].rfind("FAIL  load", 0), 0u) << fails[0];
+  EXPECT_NE(fails[0].find("cannot load"), std::string::npos) << fails[0];
+  EXPECT_EQ(reportLines(run.out).size(), 3u) << run.out;  // the header, the line, the summary
+
+  const std::string ours = hostlib::fourCharText(kDescriptorMagic);
+  const std::string theirs = "'QorQ' (0x516F7251)";
+  const ScopedFault otherWord("other-word");
+  run = apptest::runHost({"validate", kFaultyPlugin, "--seed", "3"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  fails.clear();
+  for (const std::string& line : reportLines(run.out)) {
+    if (line.rfind("FAIL", 0) == 0) fails.push_back(line);
+  }
+  ASSERT_EQ(fails.size(), 1u) << run.out;
+  EXPECT_NE(fails[0].find("first word is " + theirs + " where this host expects " + ours),
+            std::string::npos)
+      << fails[0];
+
+  apptest::writePcmWav(scratch.path("in.wav"), 1, 44100, 16, apptest::noise16(100, 3));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", kFaultyPlugin},
+        std::vector<std::string>{"process", kFaultyPlugin, scratch.path("in.wav"),
+                                 scratch.path("out.wav")}}) {
+    run = apptest::runHost(args);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(run.err, "brakkel-host: error: " + std::string(kFaultyPlugin) +
+                           ": the descriptor's first word is " + theirs +
+                           " where this host expects " + ours +
+                           " (a library and a host built with different "
+                           "BRAKKEL_DESCRIPTOR_MAGIC words, or no plug-in of this kind)\n")
+        << args[0];
+  }
+  EXPECT_FALSE(apptest::fileExists(scratch.path("out.wav")));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@ lilv's order of presets, scale points and port types depends on where the bundle
 block (the plug-in, each port) is compared as a sorted list of lines.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -16,13 +17,24 @@ URI = "urn:corvalent-quillwork:brakkel"
 
 
 def blocks(text):
-    """Lines grouped into the header and one block per port, each sorted."""
+    """Lines grouped into the header and one block per port, each sorted. A value continuing
+    a list on a line of its own ("Type:", "Data URIs:") carries the list's label, so the order
+    in which lilv lists the values does not matter."""
     groups = [[]]
+    label = ""
     for line in text.splitlines():
-        if line.strip().startswith("Port ") and line.strip().endswith(":"):
+        stripped = line.strip()
+        if stripped.startswith("Port ") and stripped.endswith(":"):
             groups.append([])
-        if line.strip():
-            groups[-1].append(line.rstrip())
+            label = ""
+        if not stripped:
+            continue
+        labelled = re.match(r"([A-Z][A-Za-z ]*):(?:\s+(.*))?$", stripped)
+        if labelled:
+            label, value = labelled.group(1), labelled.group(2) or ""
+        else:
+            value = stripped
+        groups[-1].append(label + ": " + value)
     return [sorted(g) for g in groups]
 
 
@@ -50,6 +62,9 @@ def main():
         return 0
     with open(expected_path) as f:
         expected = f.read()
+    if not os.path.exists(os.path.join(bundle, "brakkel_ui.so")):
+        # A build without X11 makes no panel, and the manifest declares none.
+        expected = re.sub(r"\tUIs:\n(\t\t.*\n)*", "", expected)
     if blocks(actual) != blocks(expected):
         print("lv2info lists otherwise than %s:\n%s" % (expected_path, actual))
         return 1

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/FrameEditor.h"
@@ -300,6 +302,49 @@ TEST_F(EditorFixture, OleIsInitialisedOncePerEditorAndOncePerFrame) {
   EXPECT_EQ(headless::oleInitializations(), before);
   effect.reset();  // deletes the editor
   EXPECT_EQ(headless::oleInitializations(), before - 1);
+}
+
+// OLE is undone only where it took, and only on the thread that took it. A host thread
+// already in multithreaded COM refuses OLE: the editor and its frame must not shut that
+// thread's COM down. An editor deleted on another thread than the one it was made and
+// opened on leaves that other thread's OLE alone (the first keeps its initialisations,
+// which no code of ours can undo from elsewhere).
+TEST(OleUse, UndoneOnlyWhereItTookAndOnTheThreadThatTookIt) {
+  headless::VirtualWindow parent;
+  std::thread([&] {
+    headless::enterMultithreadedCom();
+    {
+      TestEffect effect;
+      new PlainViewsEditor(&effect);
+      EXPECT_EQ(effect.dispatch(14, 0, 0, &parent, 0.0f), 1);
+      effect.dispatch(15, 0, 0, nullptr, 0.0f);
+      EXPECT_EQ(effect.dispatch(14, 0, 0, &parent, 0.0f), 1);
+    }  // deleted with the editor open
+    EXPECT_TRUE(headless::inMultithreadedCom());
+    EXPECT_EQ(headless::oleInitializations(), 1);  // the host's own
+    headless::leaveMultithreadedCom();
+  }).join();
+
+  // The thread that made the editor is still running while another deletes it (a thread
+  // that has ended may hand its identity on to the next one).
+  TestEffect* effect = nullptr;
+  std::promise<void> made, deleted;
+  std::thread maker([&] {
+    effect = new TestEffect();
+    new PlainViewsEditor(effect);
+    effect->dispatch(14, 0, 0, &parent, 0.0f);
+    EXPECT_EQ(headless::oleInitializations(), 2);
+    made.set_value();
+    deleted.get_future().wait();
+    EXPECT_EQ(headless::oleInitializations(), 2);
+  });
+  made.get_future().wait();
+  std::thread([&] {
+    delete effect;
+    EXPECT_EQ(headless::oleInitializations(), 0);
+  }).join();
+  deleted.set_value();
+  maker.join();
 }
 
 }  // namespace

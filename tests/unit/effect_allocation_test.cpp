@@ -223,6 +223,8 @@ TEST(EffectAllocation, Lv2RunMakesNoHeapCallAndTakesNoLock) {
   for (uint32_t i = 0; i < ReductionEffect::kParameterCount; ++i) {
     d->connect_port(handle, brakkellv2::firstControl + i, &controls[i]);
   }
+  float enabled = 1.0f;
+  d->connect_port(handle, brakkellv2::enabled, &enabled);
   d->activate(handle);
 
   CallWindow window;
@@ -232,6 +234,7 @@ TEST(EffectAllocation, Lv2RunMakesNoHeapCallAndTakesNoLock) {
       controls[2] = divider;
       for (uint32_t block : {0u, 1u, 7u, 64u, 512u, 4096u}) {
         controls[1] = controls[1] == 12.0f ? 5.5f : 12.0f;  // a new depth every block
+        enabled = enabled > 0.0f ? 0.0f : 1.0f;             // and the bypass fading
         for (bool inPlace : {false, true}) {
           d->connect_port(handle, brakkellv2::leftIn, left.data());
           d->connect_port(handle, brakkellv2::rightIn, right.data());

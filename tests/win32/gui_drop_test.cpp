@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <ole2.h>
 #include <shlobj.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,55 @@ TEST_F(DropTarget, HostileDataEndsSilentlyWithTheMediumReleased) {
     EXPECT_EQ(releaser.releases, data.failGetData ? 0 : 1) << which;
     data.freeHandedOver();
   }
+}
+
+// A source that hands over another kind of medium than the global memory asked for: it
+// reaches no view, and it is released as its kind is (a stream loses the receiver's
+// reference), not freed as a memory block.
+TEST_F(DropTarget, AMediumOfAnotherKindIsReleasedAsItsKindIsAndReachesNoView) {
+  view->takesDrops = true;
+  for (bool files : {false, true}) {
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    const char bytes[] = "C:\\a.wav";
+    ULONG written = 0;
+    stream->Write(bytes, sizeof bytes, &written);
+    TestDataObject data;
+    if (files) {
+      data.setFiles({"C:\\a.wav"});
+    } else {
+      data.setText("a", 2);
+    }
+    data.stream = stream;
+    EXPECT_EQ(dragAndDrop(data), DWORD(DROPEFFECT_NONE)) << files;
+    EXPECT_EQ(log.take(), Calls{}) << files;
+    // Ours is the last reference left.
+    EXPECT_EQ(stream->Release(), 0u) << files;
+  }
+}
+
+namespace nothrow_failures {
+// Array allocations of exactly this size made with std::nothrow fail after `allowed` of
+// them have succeeded; 0 turns failing off.
+size_t size = 0;
+int allowed = 0;
+}  // namespace nothrow_failures
+
+// Memory running out while the paths are collected: the drop reaches no view, rather than
+// a list that looks whole and is not.
+TEST_F(DropTarget, MemoryRunningOutWhileCollectingPathsDeliversNoShortenedList) {
+  view->takesDrops = true;
+  TestDataObject data;
+  data.setFiles({"C:\\one.wav", "C:\\two.wav", "C:\\three.wav"});
+  for (int allowed : {0, 1, 2}) {
+    nothrow_failures::size = 1024;
+    nothrow_failures::allowed = allowed;
+    dragAndDrop(data);
+    nothrow_failures::size = 0;
+    EXPECT_EQ(log.take(), Calls{}) << allowed;
+  }
+  dragAndDrop(data);
+  EXPECT_EQ(log.take(), (Calls{"view.drop(30,40) 3/0"}));
 }
 
 TEST_F(DropTarget, LongPathsAndLongListsAreCutOrPassedWhole) {
@@ -279,6 +330,32 @@ TEST(DropRegistration, TwoHundredFramesMakeAndDeleteOneTargetEach) {
   DestroyWindow(host);
 }
 
+// A drag source may hold the target past the registration: a drop that comes after the
+// frame is gone answers S_OK, reports no effect and reaches nothing.
+TEST(DropRegistration, ADropAfterTheFrameIsGoneReachesNothing) {
+  HWND host = makeHostWindow();
+  CallLog log;
+  auto frame = std::make_unique<Frame>(kEditorSize, toWindowHandle(host), nullptr);
+  auto* view = new ProbeView("view", kEditorSize, &log);
+  view->takesDrops = true;
+  frame->addView(view);
+  FileDropTarget* target = FileDropTarget::registeredFor(frame->getWindow());
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->frame, frame.get());
+  target->AddRef();  // the source's
+  frame.reset();
+  EXPECT_EQ(target->frame, nullptr);
+  log.take();
+  TestDataObject data;
+  data.setText("late", 5);
+  DWORD effect = kAnyEffect;
+  EXPECT_EQ(target->Drop(&data, 0, POINTL{0, 0}, &effect), S_OK);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  EXPECT_EQ(log.take(), Calls{});
+  EXPECT_EQ(target->Release(), 0u);
+  DestroyWindow(host);
+}
+
 TEST(DropTargetObject, CountsReferencesAndAnswersOnlyItsInterfaces) {
   auto* target = new FileDropTarget(nullptr);
   const int32_t deletedBefore = FileDropTarget::destroyedCount();
@@ -301,3 +378,12 @@ TEST(DropTargetObject, CountsReferencesAndAnswersOnlyItsInterfaces) {
 }
 
 }  // namespace
+
+// The drop target's own allocations come here (the test program links the toolkit in).
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  if (nothrow_failures::size != 0 && size == nothrow_failures::size) {
+    if (nothrow_failures::allowed == 0) return nullptr;
+    --nothrow_failures::allowed;
+  }
+  return malloc(size == 0 ? 1 : size);
+}

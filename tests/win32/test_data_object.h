@@ -40,9 +40,11 @@ class TestDataObject : public IDataObject {
   SIZE_T textBlockSize = 0;
   bool offersFiles = false;
   std::vector<std::string> files;
-  // Faults: GetData fails although QueryGetData says yes; the medium has no handle.
+  // Faults: GetData fails although QueryGetData says yes; the medium has no handle; the
+  // medium is a stream (with one reference for the receiver) instead of global memory.
   bool failGetData = false;
   bool nullHandle = false;
+  IStream* stream = nullptr;
   // When set, handed over as the medium's pUnkForRelease; the block is then freed here.
   MediumReleaser* releaser = nullptr;
   std::vector<HGLOBAL> handedOver;
@@ -87,6 +89,12 @@ class TestDataObject : public IDataObject {
     if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
     if (failGetData) return E_UNEXPECTED;
     *medium = STGMEDIUM{};
+    if (stream != nullptr) {
+      stream->AddRef();
+      medium->tymed = TYMED_ISTREAM;
+      medium->pstm = stream;
+      return S_OK;
+    }
     medium->tymed = TYMED_HGLOBAL;
     medium->pUnkForRelease = releaser;
     if (nullHandle) return S_OK;

@@ -186,8 +186,14 @@ bool sendDrop(VirtualWindow* window, char** items, int32_t count, int32_t kind,
 int32_t shownCursorShape();
 void showCursorShape(int32_t shape);
 
-// Initialisations of the calling thread for OLE not yet uninitialised.
+// Initialisations of the calling thread's COM (OLE's and a host's own) not yet undone;
+// below 0 after an undo that nothing initialised.
 int32_t oleInitializations();
+// A host that puts the calling thread into multithreaded COM (counted above), where OLE's
+// initialisation is refused, and takes it out again.
+void enterMultithreadedCom();
+void leaveMultithreadedCom();
+bool inMultithreadedCom();
 
 // The colour of a brush made for an edit box.
 Color brushColor(void* brush);

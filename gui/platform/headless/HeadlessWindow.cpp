@@ -40,7 +40,10 @@ Classes& classes() {
 // Windows made on this thread: the ones whose pending paint the idle pump may dispatch.
 thread_local std::vector<VirtualWindow*> threadWindows;
 
+// Initialisations of COM on this thread not yet undone, and whether they are the
+// multithreaded kind, which refuses OLE.
 thread_local int32_t oleDepth = 0;
+thread_local bool multithreadedCom = false;
 
 // Cursor handles are the addresses of these: 0 the arrow, then the six frame shapes.
 const char cursorIdentities[7] = {};
@@ -245,6 +248,17 @@ void showCursorShape(int32_t shape) { shownCursor.store(shape >= 0 && shape <= 6
 
 int32_t oleInitializations() { return oleDepth; }
 
+void enterMultithreadedCom() {
+  multithreadedCom = true;
+  ++oleDepth;
+}
+
+void leaveMultithreadedCom() {
+  if (--oleDepth <= 0) multithreadedCom = false;
+}
+
+bool inMultithreadedCom() { return multithreadedCom; }
+
 Color brushColor(void* brush) {
   return brush != nullptr ? static_cast<Brush*>(brush)->color : colorBlack;
 }
@@ -401,10 +415,16 @@ void revokeDropTarget(WindowHandle handle) {
 
 namespace backend {
 
-void initializeOle() { ++headless::oleDepth; }
+bool initializeOle() {
+  if (headless::multithreadedCom) return false;
+  ++headless::oleDepth;
+  return true;
+}
 
+// As the system's: one more undo than there were initialisations shows as a negative
+// count; the last undo of a multithreaded thread's COM shuts it down.
 void uninitializeOle() {
-  if (headless::oleDepth > 0) --headless::oleDepth;
+  if (--headless::oleDepth <= 0) headless::multithreadedCom = false;
 }
 
 }  // namespace backend

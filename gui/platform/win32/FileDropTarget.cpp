@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "gui/Frame.h"
 #include "gui/platform/Backend.h"
@@ -44,13 +43,8 @@ bool fetch(IDataObject* data, CLIPFORMAT format, STGMEDIUM& medium) {
   return data->GetData(&described, &medium) == S_OK;
 }
 
-void releaseMedium(STGMEDIUM& medium) {
-  if (medium.pUnkForRelease != nullptr) {
-    medium.pUnkForRelease->Release();
-  } else if (medium.hGlobal != nullptr) {
-    GlobalFree(medium.hGlobal);
-  }
-}
+// The window property that holds the registered target, with a reference of its own.
+constexpr char kTargetProperty[] = "BrakkelDropTarget";
 
 bool endsInLnk(const char* path) {
   const char* dot = strrchr(path, '.');
@@ -115,12 +109,14 @@ HRESULT STDMETHODCALLTYPE FileDropTarget::Drop(IDataObject* data, DWORD, POINTL,
   bool taken = false;
   STGMEDIUM medium{};
   if (frame != nullptr && data != nullptr) {
+    // Only global memory is read; whatever came is given back as its kind requires (the
+    // source's release interface, or the system's freeing of that kind of medium).
     if (fetch(data, CF_TEXT, medium)) {
-      taken = dropText(medium);
-      releaseMedium(medium);
+      taken = medium.tymed == TYMED_HGLOBAL && dropText(medium);
+      ReleaseStgMedium(&medium);
     } else if (fetch(data, CF_HDROP, medium)) {
-      taken = dropFiles(medium);
-      releaseMedium(medium);
+      taken = medium.tymed == TYMED_HGLOBAL && dropFiles(medium);
+      ReleaseStgMedium(&medium);
     }
   }
   if (effect != nullptr) {
@@ -162,31 +158,42 @@ bool FileDropTarget::dropFiles(STGMEDIUM& medium) {
   if (announced == 0 || announced > UINT(INT32_MAX)) {
     return false;
   }
-  std::vector<std::unique_ptr<char[]>> paths;
-  paths.reserve(announced);
-  for (UINT i = 0; i < announced; ++i) {
-    std::unique_ptr<char[]> path(new (std::nothrow) char[kPathCapacity]);
-    if (path == nullptr) {
-      break;
-    }
-    path[0] = '\0';
-    if (DragQueryFileA(drop, i, path.get(), kPathCapacity) == 0) {
-      continue;  // a path that cannot be fetched is left out
-    }
-    path[kPathCapacity - 1] = '\0';
-    resolveShortcut(path.get(), path.get(), int32_t(kPathCapacity));
-    path[kPathCapacity - 1] = '\0';
-    paths.push_back(std::move(path));
-  }
-  if (paths.empty()) {
+  // One buffer per path, all freed on the way out. When memory runs out the drop reaches
+  // no view: a list missing paths for that reason would look whole to the view.
+  std::unique_ptr<char*[]> items(new (std::nothrow) char*[announced]());
+  if (items == nullptr) {
     return false;
   }
-  std::vector<char*> items;
-  items.reserve(paths.size());
-  for (const auto& path : paths) {
-    items.push_back(path.get());
+  struct Buffers {
+    char** items;
+    UINT count;
+    ~Buffers() {
+      for (UINT i = 0; i < count; ++i) delete[] items[i];
+    }
+  } buffers{items.get(), announced};
+  UINT collected = 0;
+  for (UINT i = 0; i < announced; ++i) {
+    if (items[collected] == nullptr) {
+      items[collected] = new (std::nothrow) char[kPathCapacity];
+      if (items[collected] == nullptr) {
+        return false;
+      }
+    }
+    char* path = items[collected];
+    path[0] = '\0';
+    // A path the system cannot give is left out; its buffer serves the next one.
+    if (DragQueryFileA(drop, i, path, kPathCapacity) == 0) {
+      continue;
+    }
+    path[kPathCapacity - 1] = '\0';
+    resolveShortcut(path, path, int32_t(kPathCapacity));
+    path[kPathCapacity - 1] = '\0';
+    ++collected;
   }
-  return frame->windowDropped(items.data(), int32_t(items.size()), 0);
+  if (collected == 0) {
+    return false;
+  }
+  return frame->windowDropped(items.get(), int32_t(collected), 0);
 }
 
 bool FileDropTarget::resolveShortcut(const char* path, char* out, int32_t outCapacity) {
@@ -235,20 +242,44 @@ bool FileDropTarget::resolveShortcut(const char* path, char* out, int32_t outCap
   return SUCCEEDED(result);
 }
 
+FileDropTarget* FileDropTarget::registeredFor(void* window) {
+  return static_cast<FileDropTarget*>(GetPropA(static_cast<HWND>(window), kTargetProperty));
+}
+
 namespace backend {
 
 bool registerDropTarget(WindowHandle window, Frame* frame) {
+  HWND handle = toHwnd(window);
   auto* target = new (std::nothrow) FileDropTarget(frame);
   if (target == nullptr) {
     return false;
   }
-  // Holding one reference across the call deletes a target the system refused.
+  // The window's property holds one reference while the registration lasts, so that revoking
+  // can still reach the target; released at once when the system refuses it.
   target->AddRef();
-  const HRESULT result = RegisterDragDrop(toHwnd(window), target);
-  target->Release();
-  return result == S_OK;
+  if (RegisterDragDrop(handle, target) != S_OK) {
+    target->Release();
+    return false;
+  }
+  if (!SetPropA(handle, kTargetProperty, target)) {
+    RevokeDragDrop(handle);
+    target->Release();
+    return false;
+  }
+  return true;
 }
 
-void revokeDropTarget(WindowHandle window) { RevokeDragDrop(toHwnd(window)); }
+void revokeDropTarget(WindowHandle window) {
+  HWND handle = toHwnd(window);
+  auto* target = static_cast<FileDropTarget*>(RemovePropA(handle, kTargetProperty));
+  // A source may hold the target beyond the registration; its drop then reaches no frame.
+  if (target != nullptr) {
+    target->frame = nullptr;
+  }
+  RevokeDragDrop(handle);
+  if (target != nullptr) {
+    target->Release();
+  }
+}
 
 }  // namespace backend

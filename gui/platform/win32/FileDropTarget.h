@@ -38,12 +38,17 @@ class FileDropTarget : public IDropTarget {
   // may be path itself) of outCapacity characters. True when the shortcut was resolved.
   static bool resolveShortcut(const char* path, char* out, int32_t outCapacity);
 
+  // The target registered for the window by registerDropTarget (the window keeps one
+  // reference on it while registered), or null.
+  static FileDropTarget* registeredFor(void* window);
+
   // Targets made and deleted in this module so far, for leak checks.
   static int32_t constructedCount();
   static int32_t destroyedCount();
 
   int32_t refCount;
   bool acceptsData;
+  // Cleared when the registration is revoked: a source may still hold the target and drop.
   Frame* frame;
   // What the last DragOver answered, reported by a drop that a view took.
   DWORD lastEffect;

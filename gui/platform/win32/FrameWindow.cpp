@@ -154,7 +154,8 @@ CursorHandle systemCursor(int32_t shape) {
 
 void showCursor(CursorHandle cursor) { SetCursor(static_cast<HCURSOR>(cursor)); }
 
-void initializeOle() { OleInitialize(nullptr); }
+// S_FALSE (already initialised here) is counted too and wants its uninitialisation as well.
+bool initializeOle() { return SUCCEEDED(OleInitialize(nullptr)); }
 
 void uninitializeOle() { OleUninitialize(); }
 
