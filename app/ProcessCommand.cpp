@@ -121,15 +121,15 @@ int runProcess(const std::vector<std::string>& args) {
     return reportError(inputPath + " has " + std::to_string(inputFormat.channels) +
                        " channels; only mono and stereo files can be processed");
   }
+  // OUT itself, before its type or the plug-in: a directory, a device or a folder we may
+  // not write in is found before any work.
+  PendingOutput pending(outputPath);
+  if (!pending.prepare(&error)) return reportError(error);
   AudioFormat outputFormat;
   if (!chooseOutputFormat(inputFormat, outputPath, haveEncoding ? &encoding : nullptr,
                           &outputFormat, &error)) {
     return reportError(outputPath + ": " + error);
   }
-  // OUT itself, before the plug-in is even loaded: a directory, a device or a folder we may
-  // not write in is found before any work.
-  PendingOutput pending(outputPath);
-  if (!pending.prepare(&error)) return reportError(error);
   const int64_t total = reader->frames();
   // A pipe's length is unknown (announced as the largest count).
   const bool knownLength = total >= 0 && total < INT64_MAX / 2;

@@ -37,3 +37,7 @@ if(TARGET brakkel_lv2ui_adapter)
   target_compile_definitions(lv2_ui_test PRIVATE
     BRAKKEL_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/conformance/editor_expected")
 endif()
+
+# The UI on real X windows needs the display fixture of tests/x11.cmake, which comes later:
+# registered once every area is in.
+cmake_language(DEFER CALL include ${CMAKE_CURRENT_LIST_DIR}/lv2ui.cmake)

@@ -1,4 +1,5 @@
-# Brakkel's LV2 UI on real X windows (tests/x11.cmake's private display, one test at a time):
+# Brakkel's LV2 UI on real X windows (tests/x11.cmake's private display, one test at a time),
+# included from lv2.cmake once every area is in:
 # brakkel_ui.so through lilv and suil as hosts load it, and inside Debian's jalv.gtk3.
 if(NOT COMMAND brakkel_add_x11_test OR NOT TARGET brakkel_lv2ui)
   return()
