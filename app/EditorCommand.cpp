@@ -508,8 +508,10 @@ int runEditor(const std::vector<std::string>& args) {
                        kExitUsage);
   }
   if (!editorWindowIsInteractive() && !options.snapshot && !playing) {
-    return reportError("this build has no windows to show the editor in: give --snapshot FILE.png",
-                       kExitUsage);
+    return reportError(
+        "no display to show the editor in (DISPLAY is not set, or this build has no X11): "
+        "give --snapshot FILE.png",
+        kExitUsage);
   }
   // The snapshot's file, as process writes its output: checked before anything else, and in
   // place only once written whole.

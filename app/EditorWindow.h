@@ -1,6 +1,7 @@
 // The window brakkel-host's editor command opens a plug-in's editor in: a real top-level
-// window on Windows (app/EditorWindowWin32.cpp), a virtual one of the headless back-end
-// natively (app/EditorWindowHeadless.cpp), which can only take a snapshot.
+// window on Windows (app/EditorWindowWin32.cpp); natively a real X window when a display is
+// there (app/EditorWindowX11.cpp) and a virtual one of the headless back-end for snapshots
+// (app/EditorWindowHeadless.cpp, which makes the choice).
 #pragma once
 
 #include <stdint.h>
@@ -41,5 +42,11 @@ bool editorWindowIsInteractive();
 // reason.
 bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
                      std::vector<uint32_t>* pixels, std::string* error);
+
+#if BRAKKEL_X11
+// The editor in a top-level X window until the user closes it (or Ctrl+C).
+bool runEditorWindowX11(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
+                        std::string* error);
+#endif
 
 }  // namespace app

@@ -1,6 +1,10 @@
-// The editor natively: opened in a virtual window of the headless back-end, painted once,
-// given one idle pass, and its pixels read from the frame window's surface. The
-// plug-in has its own copy of the back-end; the events reach it through its window.
+// The editor natively: where brakkel-host picks real or virtual windows. A snapshot is
+// taken in a virtual window of the headless back-end: opened, painted once, given one idle
+// pass, and its pixels read from the frame window's surface (the plug-in has its own copy
+// of the back-end; the events reach it through its window). Otherwise the editor opens in a
+// real X window (app/EditorWindowX11.cpp) when there is a display.
+#include <stdlib.h>
+
 #include <chrono>
 #include <thread>
 
@@ -9,10 +13,10 @@
 
 namespace app {
 
-bool editorWindowIsInteractive() { return false; }
+namespace {
 
-bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
-                     std::vector<uint32_t>* pixels, std::string* error) {
+bool runSnapshot(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
+                 std::vector<uint32_t>* pixels, std::string* error) {
   headless::VirtualWindow parent;
   parent.bounds = Rect{0, 0, options.width, options.height};
   parent.title = options.title;
@@ -48,6 +52,25 @@ bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions&
   }
   plugin.dispatch(HostRequest::editorClose);
   return taken;
+}
+
+}  // namespace
+
+bool editorWindowIsInteractive() {
+#if BRAKKEL_X11
+  const char* display = getenv("DISPLAY");
+  return display != nullptr && display[0] != '\0';
+#else
+  return false;
+#endif
+}
+
+bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
+                     std::vector<uint32_t>* pixels, std::string* error) {
+#if BRAKKEL_X11
+  if (!options.snapshot) return runEditorWindowX11(plugin, options, error);
+#endif
+  return runSnapshot(plugin, options, pixels, error);
 }
 
 }  // namespace app

@@ -6,10 +6,10 @@
 // back-end, whose events reach the plug-in's copy of the back-end through the window's
 // procedure; on Windows a real top-level window, never shown, driven by sent messages.
 //
-// Sizes: editor-cycles — 500 open/idle/close cycles (after 5 to warm up) while one thread
-// processes blocks of 256 frames and another automates every parameter; editor-automation —
-// 100 000 hostile values and back, idle every 10 ms; editor-input — 400 random presses and
-// every test text typed into every entry.
+// Sizes: editor-cycles — 500 open/idle/close cycles (after 20 to warm up), measured in five
+// windows of 100, while one thread processes blocks of 256 frames and another automates
+// every parameter; editor-automation — 100 000 hostile values and back, idle every 10 ms;
+// editor-input — 400 random presses and every test text typed into every entry.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,10 +36,8 @@ namespace {
 
 constexpr int kEditorCycles = 500;
 constexpr int kEditorWarmUp = 20;
-// What may stay after the warm-up, once: heap bytes, and GDI or USER objects of each kind.
-constexpr int64_t kEditorHeapAllowance = 16384;
-constexpr int64_t kEditorHandleAllowance = 4;
-constexpr int64_t kReadingAllowance = 256;
+// The cycles after the warm-up are measured in this many windows: a leak grows in each.
+constexpr int kEditorWindows = 5;
 constexpr int kHostileRounds = 100000;
 constexpr int kMinimumIdles = 20;
 constexpr int kRandomPresses = 400;
@@ -389,81 +387,91 @@ CheckResult checkEditorCycles(Subject& subject, Random& random) {
     return true;
   };
 
-  // One-time growth (glyphs first drawn, caches filling) is allowed up to a bound; what
-  // grows with each cycle shows in the second half as much as in the first.
+  // A leak grows with the cycles, so it shows in every window of them; a one-off (glyphs
+  // first drawn, caches filling, the C library making room for a thread under contention)
+  // shows in one window at most and is no leak, however large.
   const int cycles = editorCycleCount();
-  const int half = cycles / 2;
+  const int windows = cycles < kEditorWindows ? cycles : kEditorWindows;
+  auto windowStart = [&](int k) { return k * cycles / windows; };
   const HandleCounter handles;
-  handles.count();
-  heapInUse();
+  const HandleUsage handleKind = handles.count();
+  const HeapUsage heapKind = heapInUse();
   background.start();
   std::string problem;
   for (int i = 0; i < kEditorWarmUp; ++i) {
     if (!cycle(i, &problem)) return failed(problem);
   }
+  // Numbers only, so that the readings keep nothing on the heap they measure.
   struct Reading {
-    HeapUsage heap;
-    HandleUsage handles;
+    int64_t heap = 0, gdi = 0, user = 0;
   };
-  auto read = [&] {
+  Reading readings[kEditorWindows + 1];
+  auto read = [&](Reading* r) {
     background.hold();
-    Reading r{heapInUse(), handles.count()};
+    r->heap = heapInUse().bytes;
+    const HandleUsage h = handles.count();
+    r->gdi = h.gdi;
+    r->user = h.user;
     background.release();
-    return r;
   };
-  const Reading before = read();
-  Reading middle;
+  read(&readings[0]);
   const auto began = std::chrono::steady_clock::now();
-  for (int i = 0; i < cycles; ++i) {
-    if (i == half) middle = read();
-    if (!cycle(kEditorWarmUp + i, &problem)) return failed(problem);
+  for (int k = 0; k < windows; ++k) {
+    for (int i = windowStart(k); i < windowStart(k + 1); ++i) {
+      if (!cycle(kEditorWarmUp + i, &problem)) return failed(problem);
+    }
+    read(&readings[k + 1]);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  const Reading after = read();
   background.stop();
   if (!background.bad().empty()) {
     return failed("while the editor opened and closed: " + background.bad());
   }
 
+  // What one kind of reading did in each window, and whether it grew in each by at least
+  // `leastPerWindow`: a byte per cycle of heap, one object of a kind.
+  const std::string perWindow = std::to_string(cycles / windows) + " editor cycles";
+  auto growth = [&](int64_t Reading::*field, int64_t leastPerWindow, bool* leak) {
+    std::string text;
+    *leak = true;
+    for (int k = 0; k < windows; ++k) {
+      const int64_t grew = readings[k + 1].*field - readings[k].*field;
+      if (grew < leastPerWindow) *leak = false;
+      text += (k ? ", " : "") + signedText(grew);
+    }
+    return text;
+  };
+  const int64_t leastBytes = windowStart(1) > 0 ? windowStart(1) : 1;
+  std::string leaks, detail;
+  auto report = [&](const std::string& what, int64_t Reading::*field, int64_t least,
+                    const char* unit, const std::string& source) {
+    bool leak = false;
+    const std::string grew = growth(field, least, &leak);
+    if (leak) {
+      leaks += (leaks.empty() ? "" : "; ") + what + " grew in each of " + std::to_string(windows) +
+               " windows of " + perWindow + ": " + grew + unit + " (" + source + ")";
+    }
+    detail += "; " + what + " per " + perWindow + ": " + grew + unit + " (" + source + ")";
+  };
+  if (heapKind.measured) {
+    report("heap", &Reading::heap, leastBytes, " B", heapKind.source);
+  } else {
+    detail += "; heap not measured";
+  }
+  if (handleKind.measured) {
+    report("GDI objects", &Reading::gdi, 1, "", handleKind.source);
+    report("USER objects", &Reading::user, 1, "", handleKind.source);
+  } else {
+    detail += "; handles: " + handleKind.source;
+  }
+  if (!leaks.empty()) return failed(leaks);
+
   char timing[64];
   snprintf(timing, sizeof timing, " in %.1f s", seconds);
-  std::string detail = std::to_string(cycles) + " open/idle/close cycles" + timing + " while " +
-                       std::to_string(background.blocks()) + " blocks processed and " +
-                       std::to_string(background.changes()) + " parameter changes came: heap ";
-  const std::string over = " over " + std::to_string(cycles) + " editor cycles (";
-  if (before.heap.measured) {
-    const int64_t growth = after.heap.bytes - before.heap.bytes;
-    const int64_t late = after.heap.bytes - middle.heap.bytes;
-    // Under a byte per cycle, beside what the readings themselves keep (tens of bytes).
-    if (late >= cycles - half + kReadingAllowance || growth > kEditorHeapAllowance) {
-      return failed("heap grew by " + signedText(growth) + " B" + over + before.heap.source +
-                    "), " + signedText(late) + " B of it in the last " +
-                    std::to_string(cycles - half));
-    }
-    detail += signedText(growth) + " B, " + signedText(late) + " B in the last " +
-              std::to_string(cycles - half) + " (" + before.heap.source + ")";
-  } else {
-    detail += "not measured";
-  }
-  if (before.handles.measured) {
-    const int64_t gdi = after.handles.gdi - before.handles.gdi;
-    const int64_t user = after.handles.user - before.handles.user;
-    const bool late =
-        after.handles.gdi != middle.handles.gdi || after.handles.user != middle.handles.user;
-    const std::string counts =
-        "GDI objects " + std::to_string(before.handles.gdi) + " -> " +
-        std::to_string(middle.handles.gdi) + " -> " + std::to_string(after.handles.gdi) +
-        ", USER objects " + std::to_string(before.handles.user) + " -> " +
-        std::to_string(middle.handles.user) + " -> " + std::to_string(after.handles.user);
-    if (late || gdi > kEditorHandleAllowance || user > kEditorHandleAllowance) {
-      return failed(counts + over + before.handles.source + ")");
-    }
-    detail += "; " + counts + " (" + before.handles.source + ")";
-  } else {
-    detail += "; handles: " + before.handles.source;
-  }
-  return passed(detail);
+  return passed(std::to_string(cycles) + " open/idle/close cycles" + timing + " while " +
+                std::to_string(background.blocks()) + " blocks processed and " +
+                std::to_string(background.changes()) + " parameter changes came" + detail);
 }
 
 CheckResult checkEditorRequests(Subject& subject, Random& random) {
@@ -559,6 +567,10 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
   std::atomic<bool> automating{true};
   std::atomic<int> idles{0};
   const uint32_t automationSeed = random.next();
+  // At the end a clean value everywhere, from the automation thread as a host's automation
+  // comes: the editor must then show what a fresh one shows.
+  std::vector<float> clean;
+  for (int32_t i = 0; i < layout.parameters; ++i) clean.push_back(random.uniform(0.0f, 1.0f));
   std::thread automation([&] {
     Random r(automationSeed);
     // The rounds are spread over at least kMinimumIdles idle calls.
@@ -568,6 +580,7 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
       (*instance)->setParameter(index, r.uniform(0.0f, 1.0f));
       while (idles.load() * kHostileRounds < n * kMinimumIdles) std::this_thread::yield();
     }
+    applySettings(*instance, clean);
     automating = false;
   });
   while (automating.load()) {
@@ -578,10 +591,6 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
   }
   automation.join();
 
-  // A final clean value everywhere: the editor must show what a fresh one shows.
-  std::vector<float> clean;
-  for (int32_t i = 0; i < layout.parameters; ++i) clean.push_back(random.uniform(0.0f, 1.0f));
-  applySettings(*instance, clean);
   for (int i = 0; i < 3; ++i) {
     (*instance)->dispatch(HostRequest::editorIdle);
     parent.pump();

@@ -48,6 +48,8 @@ void FrameEditor::idle() {
   if (inPumpIdle) {
     return;
   }
+  // Where no host's loop reaches the editor's windows (X11), their events arrive here.
+  backend::dispatchWindowEvents();
   EditorBase::idle();
   if (frame != nullptr) {
     frame->updateDirtyViews();

@@ -13,7 +13,9 @@
 // and the median, the fastest and the mean are printed in microseconds.
 //
 // Goals: idle with nothing dirty under 5 us (and it draws nothing: the editor tests check
-// that), opening under Wine under 20 ms.
+// that), opening under Wine under 20 ms. Natively the X11 rows (a real window of the X
+// server): opening to the first paint under 20 ms, idle with nothing changed under 5 us and
+// sending nothing to the server, a knob redraw in a drag under 300 us with the transfer.
 #include <stdint.h>
 #include <stdio.h>
 
@@ -170,6 +172,15 @@ int main(int argc, char** argv) {
 #include "effect/ReductionEffect.h"
 #include "gui/Frame.h"
 #include "gui/platform/headless/Headless.h"
+#if BRAKKEL_X11
+#include <X11/Xlib.h>
+// X.h names a constant CursorShape, which is the toolkit's type of cursor shapes.
+#undef CursorShape
+#include <stdlib.h>
+#include <string.h>
+
+#include "gui/platform/x11/X11.h"
+#endif
 
 namespace {
 
@@ -228,6 +239,109 @@ void BM_IdleNothingChanged(benchmark::State& state) {
   for (auto _ : state) editor.effect.dispatch(19, 0, 0, nullptr, 0.0f);
 }
 BENCHMARK(BM_IdleNothingChanged)->Unit(benchmark::kNanosecond);
+
+#if BRAKKEL_X11
+// The same on the X11 back-end, in a real window of the display (DISPLAY, else the build
+// tree's private Xvfb of scripts/x-display). Each row ends once the server has handled what
+// was sent (XSync), so the transfer of the pixels is included. The idle row also counts the
+// requests it sent to the server.
+struct X11Host {
+  X11Host() {
+    const char* shown = getenv("DISPLAY");
+    if (shown == nullptr || shown[0] == '\0') {
+      FILE* pipe = popen("'" BRAKKEL_SOURCE_DIR "/scripts/x-display' --prepare '" BRAKKEL_X_STATE "'",
+                         "r");
+      char line[64] = "";
+      if (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr && line[0] == ':') {
+        line[strcspn(line, "\r\n")] = '\0';
+        setenv("DISPLAY", line, 1);
+      }
+      if (pipe != nullptr) pclose(pipe);
+    }
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = StructureNotifyMask;
+    window = XCreateWindow(display, DefaultRootWindow(display), 40, 40, 198, 214, 0,
+                           CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect | CWEventMask, &attributes);
+    XMapRaised(display, window);
+    for (XEvent event;;) {
+      XWindowEvent(display, window, StructureNotifyMask, &event);
+      if (event.type == MapNotify) break;
+    }
+    XSync(display, False);
+  }
+  ~X11Host() {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+  void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window)); }
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+X11Host& x11Host() {
+  static X11Host host;
+  return host;
+}
+
+// Dispatches the editor's events until its first paint has been sent and handled.
+void awaitFirstPaint(ReductionEffect& effect) {
+  Frame* frame = static_cast<ReductionEditor*>(effect.editor)->frame;
+  while (frame != nullptr && frame->isFirstDrawPending()) x11::synchronize();
+  x11::synchronize();
+}
+
+void BM_X11_OpenToFirstPaint(benchmark::State& state) {
+  if (x11Host().display == nullptr) return state.SkipWithError("no X display");
+  ReductionEffect effect(quietHost);
+  for (auto _ : state) {
+    effect.dispatch(14, 0, 0, x11Host().parent(), 0.0f);
+    awaitFirstPaint(effect);
+    state.PauseTiming();
+    effect.dispatch(15, 0, 0, nullptr, 0.0f);
+    state.ResumeTiming();
+  }
+  state.counters["shared_memory"] = x11::sharesMemory() ? 1 : 0;
+}
+BENCHMARK(BM_X11_OpenToFirstPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_X11_KnobRedrawInADrag(benchmark::State& state) {
+  if (x11Host().display == nullptr) return state.SkipWithError("no X display");
+  ReductionEffect effect(quietHost);
+  effect.dispatch(14, 0, 0, x11Host().parent(), 0.0f);
+  awaitFirstPaint(effect);
+  const int64_t before = x11::transfers();
+  int64_t step = 0;
+  for (auto _ : state) {
+    effect.setParameter(1, dragValue(++step));
+    effect.dispatch(19, 0, 0, nullptr, 0.0f);
+    XSync(x11::connection(), False);
+  }
+  state.counters["transfers_per_redraw"] =
+      benchmark::Counter(double(x11::transfers() - before) / double(state.iterations()));
+  state.counters["shared_memory"] = x11::sharesMemory() ? 1 : 0;
+  effect.dispatch(15, 0, 0, nullptr, 0.0f);
+}
+BENCHMARK(BM_X11_KnobRedrawInADrag)->Unit(benchmark::kMicrosecond);
+
+void BM_X11_IdleNothingChanged(benchmark::State& state) {
+  if (x11Host().display == nullptr) return state.SkipWithError("no X display");
+  ReductionEffect effect(quietHost);
+  effect.dispatch(14, 0, 0, x11Host().parent(), 0.0f);
+  awaitFirstPaint(effect);
+  effect.dispatch(19, 0, 0, nullptr, 0.0f);
+  Display* own = x11::connection();
+  XFlush(own);
+  const unsigned long requestsBefore = NextRequest(own);
+  for (auto _ : state) effect.dispatch(19, 0, 0, nullptr, 0.0f);
+  // Requests numbered since: what the idle calls sent (or queued) to the server.
+  state.counters["requests_sent"] = double(NextRequest(own) - requestsBefore);
+  effect.dispatch(15, 0, 0, nullptr, 0.0f);
+}
+BENCHMARK(BM_X11_IdleNothingChanged)->Unit(benchmark::kNanosecond);
+#endif
 
 }  // namespace
 

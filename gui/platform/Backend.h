@@ -90,6 +90,10 @@ void drawImageBlended(DeviceContext dc, Image* image, Point to, int32_t w, int32
 
 // ---- frame window ---------------------------------------------------------------------
 //
+// A native build has two window systems (gui/platform/WindowSystem.cpp chooses for each
+// call): virtual windows (gui/platform/headless/) and X11 (gui/platform/x11/). A parent
+// handle below 2^32 is an X window id, anything else a virtual window.
+//
 // The frame's child window. Its procedure hands the window system's events to the Frame
 // found in the window's user data: a paint with a non-empty update area to windowPainted,
 // presses of the left, right and middle buttons to windowPressed with the button the event
@@ -119,6 +123,13 @@ void releaseWindowDeviceContext(WindowHandle window, DeviceContext dc);
 // Removes one pending paint event of the calling thread's windows, if there is one, and
 // hands it to its window's procedure. No other kind of event is touched.
 bool dispatchPendingPaint();
+// Hands every pending event of this module's windows to their procedures, where no host's
+// event loop reaches them: on X11 each module talks to the server over a connection of its
+// own, so the editor's idle work dispatches its events. Inside a press (a drag loop) only
+// paints are dispatched, as with dispatchPendingPaint. Nothing on Windows, where the host's
+// message loop dispatches, nor for virtual windows, whose events are sent directly. Cheap
+// when nothing is pending: nothing reaches the server then.
+void dispatchWindowEvents();
 
 // An open edit box's colours: text and background colour in its device context, and a new
 // solid brush of fill, which replaces (and deletes) the one in *brush and is answered.

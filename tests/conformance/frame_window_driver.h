@@ -1,6 +1,7 @@
 // What the frame-window suite needs of a back-end's window system: host windows to put a
 // frame in, paint and press events, the pointer and cursor, and the window's pixels. One
-// driver per back-end (tests/unit for headless, tests/win32 for USER/GDI under Wine), so
+// driver per back-end (tests/unit for headless, tests/win32 for USER/GDI under Wine,
+// tests/x11 for real X windows), so
 // the rules of the frame's window are one table of tests for both.
 #pragma once
 
@@ -60,6 +61,8 @@ class FrameWindowDriver {
   virtual int32_t shownCursorShape() = 0;
   virtual void showCursorShape(int32_t shape) = 0;
 
+  // Whether the window system offers drops to the frame's window at all (not on X11).
+  virtual bool takesDrops() { return true; }
   // Data dropped on the frame's window from another program while the pointer is at screen
   // (kind 0: count paths; kind 1: items[0] a text block of count bytes). Answers whether
   // a view took it; false also when the window takes no drops.

@@ -205,6 +205,10 @@ TEST_F(FrameWindow, TheCursorFoundFirstIsShownAgainWhenTheFrameGoes) {
 }
 
 TEST_F(FrameWindow, DropsReachTheViewsUnderThePointerInFrameCoordinates) {
+  if (!driver.takesDrops()) {
+    EXPECT_FALSE(frame->isFileDropEnabled());
+    return;
+  }
   EXPECT_TRUE(frame->isFileDropEnabled());
   const Point origin = driver.screenOrigin(parent);
   const auto screen = [&](int32_t x, int32_t y) { return Point{origin.x + x, origin.y + y}; };

@@ -6,6 +6,14 @@
 // as a number, anything not finite is refused and the rest limited to 0..1.
 // Faults:
 // - brush-per-open: every request 14 makes a brush that stays until the library unloads;
+// - gdi-per-open: every request 14 makes a GDI brush (on Windows) kept in room reserved at
+//   load, so that GDI objects grow and the heap does not;
+// - leak-16: every request 14 keeps 16 bytes of heap until the library unloads;
+// - alloc-once-300: the 300th request 14 keeps 4096 bytes until the library unloads, a
+//   one-off that is no leak;
+// - stale-editor: the editor shows changes made on threads other than its own only when it
+//   opens;
+// - tells-nan, tells-1.5: a typed value is stored, and the host is told NaN or 1.5;
 // - open-twice: request 14 while the editor is open crashes;
 // - unterminated-entry: once a NaN has come, the entry's text loses its terminator;
 // - parser-1e999: the parser answers 1.5 for "1e999".
@@ -17,6 +25,7 @@
 #include <atomic>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/FrameEditor.h"
@@ -25,6 +34,10 @@
 #include "gui/platform/Backend.h"
 #include "host/ExtendedEffect.h"
 #include "host/PluginEntry.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -42,6 +55,36 @@ struct KeptBrushes {
   std::vector<void*> brushes;
 } gKeptBrushes;
 
+// What gdi-per-open, leak-16 and alloc-once-300 keep, freed at unload for the same reason.
+struct KeptObjects {
+  ~KeptObjects() {
+#if defined(_WIN32)
+    for (int i = 0; i < gdiCount; ++i) DeleteObject(gdi[i]);
+#endif
+    while (blocks != nullptr) {
+      Block* next = blocks->next;
+      free(blocks);
+      blocks = next;
+    }
+  }
+  // Kept blocks of the heap, chained through their first bytes.
+  struct Block {
+    Block* next;
+  };
+  void keep(size_t bytes) {
+    Block* block = static_cast<Block*>(malloc(bytes < sizeof(Block) ? sizeof(Block) : bytes));
+    if (block == nullptr) return;
+    block->next = blocks;
+    blocks = block;
+  }
+  Block* blocks = nullptr;
+  int opens = 0;
+#if defined(_WIN32)
+  HGDIOBJ gdi[4096];
+  int gdiCount = 0;
+#endif
+} gKept;
+
 float limited(float v) { return v >= 0.0f && v <= 1.0f ? v : (v > 1.0f ? 1.0f : 0.0f); }
 
 class FaultyEditor : public FrameEditor, public ValueListener {
@@ -55,11 +98,20 @@ class FaultyEditor : public FrameEditor, public ValueListener {
 
   int32_t open(void* parent) override {
     FrameEditor::open(parent);
+    openedOn = std::this_thread::get_id();
     if (fault_ == "brush-per-open") {
       void* brush = nullptr;
       gKeptBrushes.brushes.push_back(
           backend::colorEditBox(nullptr, colorBlack, colorWhite, &brush));
     }
+    ++gKept.opens;
+#if defined(_WIN32)
+    if (fault_ == "gdi-per-open" && gKept.gdiCount < 4096) {
+      gKept.gdi[gKept.gdiCount++] = CreateSolidBrush(RGB(1, 2, 3));
+    }
+#endif
+    if (fault_ == "leak-16") gKept.keep(16);
+    if (fault_ == "alloc-once-300" && gKept.opens == 300) gKept.keep(4096);
     frame = new Frame(kSize, parent, this);
     entry_ = new TextEntry(kEntry, this, 0, "", nullptr, styleInset);
     frame->addView(entry_);
@@ -110,6 +162,7 @@ class FaultyEditor : public FrameEditor, public ValueListener {
   }
 
   std::atomic<bool> sawNaN{false};
+  std::atomic<std::thread::id> openedOn{};
 
  private:
   const std::string fault_;
@@ -140,8 +193,19 @@ class FaultyEditorEffect : public ExtendedEffect {
     values_[index].store(value);
     if (editor_ != nullptr) {
       if (isnan(value)) editor_->sawNaN = true;
-      editor_->setParameter(index, value);
+      if (fault_ != "stale-editor" || std::this_thread::get_id() == editor_->openedOn.load()) {
+        editor_->setParameter(index, value);
+      }
     }
+  }
+  void setParameterAndNotify(int32_t index, float value) override {
+    if (fault_ != "tells-nan" && fault_ != "tells-1.5") {
+      ExtendedEffect::setParameterAndNotify(index, value);
+      return;
+    }
+    setParameter(index, value);
+    const float told = fault_ == "tells-nan" ? nanf("") : 1.5f;
+    if (hasHost()) callHost(HostQuery::parameterChanged, index, 0, nullptr, told);
   }
   float getParameter(int32_t index) override {
     return index >= 0 && index < 2 ? values_[index].load() : 0.0f;

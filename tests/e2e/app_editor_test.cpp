@@ -240,7 +240,16 @@ TEST(EditorCommandTest, ErrorsSayWhatIsWrongAndTheEditorStillClosesBeforeTheInst
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RequestLog log(scratch.path("requests.txt"));
+#if !defined(_WIN32)
+    // Without a display there are no windows to show the editor in.
+    const char* display = getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    if (std::string(c.name) == "no windows") unsetenv("DISPLAY");
     const apptest::RunResult run = runHost(c.args);
+    if (display != nullptr) setenv("DISPLAY", savedDisplay.c_str(), 1);
+#else
+    const apptest::RunResult run = runHost(c.args);
+#endif
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");

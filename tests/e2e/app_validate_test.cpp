@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -105,7 +106,8 @@ TEST(ValidateCommand, ASoundPluginPassesEveryCheck) {
 struct FaultCase {
   const char* fault;
   const char* check;
-  const char* evidence;  // in the FAIL line
+  const char* evidence;          // in the FAIL line
+  const char* absent = nullptr;  // not in it: what another detector of the check says
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fault; }
@@ -188,12 +190,58 @@ TEST(ValidateEditor, ASoundEditorPassesEveryEditorCheck) {
       << run.out;
 }
 
+// The heap's growth in each window of editor-cycles, from its PASS line ("heap per 100
+// cycles: +0, +4096, ... B").
+std::vector<long long> heapGrowthByWindow(const std::string& line) {
+  std::vector<long long> growth;
+  size_t at = line.find("heap per ");
+  if (at == std::string::npos || (at = line.find(": ", at)) == std::string::npos) return growth;
+  const char* p = line.c_str() + at + 1;
+  for (;;) {
+    char* end = nullptr;
+    const long long v = strtoll(p, &end, 10);
+    if (end == p) break;
+    growth.push_back(v);
+    p = end;
+    if (*p != ',') break;
+    ++p;
+  }
+  return growth;
+}
+
+// A plug-in whose 300th open keeps 4 KiB: the heap grows in one window of cycles and in no
+// other, which is a one-off and no leak (as a library's lazy allocation under load is).
+TEST(ValidateEditor, AOneOffAllocationIsNoLeak) {
+  const ScopedFault fault("alloc-once-300");
+  const apptest::RunResult run =
+      apptest::runHost({"validate", kFaultyEditorPlugin, "--seed", "5", "--only", "editor-cycles"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const std::string line = lineOf(run.out, "editor-cycles");
+  EXPECT_EQ(line.rfind("PASS", 0), 0u) << run.out;
+  // It was measured, in one of the windows.
+  const std::vector<long long> growth = heapGrowthByWindow(line);
+  ASSERT_EQ(growth.size(), 5u) << line;
+  EXPECT_GE(*std::max_element(growth.begin(), growth.end()), 4096) << line;
+}
+
 std::vector<FaultCase> editorFaults() {
   std::vector<FaultCase> faults = {
-      FaultCase{"brush-per-open", "editor-cycles", "over 500 editor cycles"},
+      FaultCase{"leak-16", "editor-cycles", "heap grew", "objects grew"},
       FaultCase{"open-twice", "editor-requests", "crashed: "},
   };
-#if !defined(_WIN32)
+#if defined(_WIN32)
+  // GDI objects are counted on Windows only.
+  faults.push_back(FaultCase{"gdi-per-open", "editor-cycles", "GDI objects grew", "heap grew"});
+#else
+  // The headless back-end's brush is heap (on Windows this fault is gdi-per-open's and more).
+  faults.push_back(FaultCase{"brush-per-open", "editor-cycles", "heap grew"});
+  // Pixels are read, and typing scripted, through the headless window only.
+  faults.push_back(FaultCase{"stale-editor", "editor-automation",
+                             "differs from a fresh editor's with those values"});
+  faults.push_back(
+      FaultCase{"tells-nan", "editor-input", "query 0 told the host parameter 0 is nan"});
+  faults.push_back(
+      FaultCase{"tells-1.5", "editor-input", "query 0 told the host parameter 0 is 1.5"});
   // Found by typing into the entry and reading it, which only the headless window scripts.
   faults.push_back(
       FaultCase{"unterminated-entry", "editor-automation", "opened its box with a text of "});
@@ -217,6 +265,9 @@ TEST_P(ValidateEditorFaults, FailOnlyTheCheckMeantToFindThem) {
     if (std::string(check) == c.check) {
       EXPECT_EQ(line.rfind("FAIL", 0), 0u) << run.out;
       EXPECT_NE(line.find(c.evidence), std::string::npos) << line;
+      if (c.absent != nullptr) {
+        EXPECT_EQ(line.find(c.absent), std::string::npos) << line;
+      }
     } else {
       EXPECT_TRUE(line.rfind("PASS", 0) == 0 || line.rfind("SKIP", 0) == 0)
           << c.fault << " also failed " << check << "\n"
@@ -229,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(EachFault, ValidateEditorFaults, ::testing::ValuesIn(ed
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                            std::string name = param.param.fault;
                            for (char& ch : name) {
-                             if (ch == '-') ch = '_';
+                             if (ch == '-' || ch == '.') ch = '_';
                            }
                            return name;
                          });

@@ -37,6 +37,7 @@
 
 #include "gui/Canvas.h"
 #include "gui/Geometry.h"
+#include "gui/platform/Backend.h"
 
 namespace headless {
 
@@ -74,10 +75,17 @@ class Surface {
   Rect lastBlockCopy{0, 0, 0, 0};
   int32_t otherDrawingsIn = 0;
 
+  // The rectangle holding everything the drawing calls above (and fill) may have changed
+  // since the last takeDamage, clipped to the surface; empty when nothing was drawn. A
+  // window system that shows the surface sends this much.
+  void damage(const Rect& area);
+  Rect takeDamage();
+
  private:
   int32_t width_;
   int32_t height_;
   std::vector<uint32_t> pixels_;
+  Rect damaged_{0, 0, 0, 0};
 };
 
 struct VirtualWindow;
@@ -213,6 +221,8 @@ void typeInto(VirtualWindow* box, const std::string& text);
 void pressReturn(VirtualWindow* box);
 // The focus goes elsewhere (to no window): the box that had it commits.
 void takeFocusAway();
+// A font object for an edit box (as openEditBox answers it), freed with destroyFont.
+void* createEditBoxFont(const FontRequest& font);
 // Edit boxes and fonts made by the back-end and not yet destroyed.
 int32_t liveEditBoxes();
 int32_t liveFonts();
@@ -253,3 +263,9 @@ void registerResources(const EmbeddedResource* resources, int32_t count);
 const EmbeddedResource* findResource(int32_t resourceId);
 
 }  // namespace headless
+
+// The seam's window-system functions for virtual windows (gui/platform/WindowSystem.cpp
+// hands them the calls that concern virtual windows).
+namespace headless::windows {
+#include "gui/platform/WindowSystemFunctions.inc"
+}  // namespace headless::windows

@@ -32,7 +32,30 @@ void Surface::setPixel(int32_t x, int32_t y, uint32_t rgb) {
   pixels_[size_t(y) * size_t(width_) + size_t(x)] = rgb & 0xffffffu;
 }
 
-void Surface::fill(Color color) { std::fill(pixels_.begin(), pixels_.end(), color.rgb()); }
+void Surface::fill(Color color) {
+  std::fill(pixels_.begin(), pixels_.end(), color.rgb());
+  damage(Rect{0, 0, width_, height_});
+}
+
+void Surface::damage(const Rect& area) {
+  const Rect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width_),
+               std::min(area.bottom, height_)};
+  if (r.right <= r.left || r.bottom <= r.top) {
+    return;
+  }
+  if (damaged_.right <= damaged_.left || damaged_.bottom <= damaged_.top) {
+    damaged_ = r;
+    return;
+  }
+  damaged_ = Rect{std::min(damaged_.left, r.left), std::min(damaged_.top, r.top),
+                  std::max(damaged_.right, r.right), std::max(damaged_.bottom, r.bottom)};
+}
+
+Rect Surface::takeDamage() {
+  const Rect taken = damaged_;
+  damaged_ = Rect{0, 0, 0, 0};
+  return taken;
+}
 
 bool Surface::writePng(const char* path) const {
   return ::writePng(path, width_, height_, pixels_.data());
@@ -278,12 +301,6 @@ void adoptDeviceContext(DeviceContext dc, CanvasObjects*) {
 
 void destroyCanvasObjects(DeviceContext, CanvasObjects* objects) { delete objects; }
 
-Point windowScreenOrigin(WindowHandle window) {
-  if (window == nullptr) {
-    return Point{0, 0};
-  }
-  return static_cast<headless::VirtualWindow*>(window)->screenOrigin;
-}
 
 void setPen(DeviceContext dc, CanvasObjects* objects, LineStyle style, int32_t, Color color) {
   if (dc == nullptr) {
@@ -334,6 +351,9 @@ void lineTo(DeviceContext dc, CanvasObjects* objects, Point p) {
   const uint32_t color = objects->hasPen ? objects->penColor : kDefaultPen;
   const bool dotted = objects->hasPen && objects->dottedPen;
   bresenham(s, s->position, p, color, dotted, s->opaqueBackground, s->backgroundColor);
+  s->damage(Rect{std::min(s->position.x, p.x), std::min(s->position.y, p.y),
+                 addSaturated(std::max(s->position.x, p.x), 1),
+                 addSaturated(std::max(s->position.y, p.y), 1)});
   s->position = p;
 }
 
@@ -348,6 +368,7 @@ void fillRect(DeviceContext dc, CanvasObjects* objects, const Rect& r) {
   const int32_t top = std::max(r.top, 0);
   const int32_t right = std::min(r.right, s->width());
   const int32_t bottom = std::min(r.bottom, s->height());
+  s->damage(r);
   for (int32_t y = top; y < bottom; ++y) {
     for (int32_t x = left; x < right; ++x) {
       s->setPixel(x, y, color);
@@ -364,12 +385,10 @@ void drawText(DeviceContext dc, CanvasObjects* objects, const char* text, const 
   ++s->otherDrawingsIn;
   const FontRequest font = objects->hasFont ? objects->font : headless::defaultFont();
   headless::renderTextLine(s, font, text, box, opaque, alignment);
+  s->damage(box);
   s->opaqueBackground = false;
 }
 
-MouseState mouseState() { return headless::pointerState(); }
-
-Point cursorScreenPosition() { return headless::pointerPosition(); }
 
 bool readPixels(DeviceContext dc, const Rect& area, uint32_t* out) {
   const Surface* s = surfaceOf(dc);
@@ -402,6 +421,7 @@ void copyBlock(DeviceContext destination, Point to, DeviceContext source, Point 
   }
   ++d->blockCopiesIn;
   d->lastBlockCopy = Rect{to.x, to.y, addSaturated(to.x, w), addSaturated(to.y, h)};
+  d->damage(d->lastBlockCopy);
   Block b;
   if (!clipBlock(to, from, w, h, d->width(), d->height(), s->width(), s->height(), &b)) {
     return;
@@ -451,7 +471,10 @@ void destroyMask(Mask* mask) { delete mask; }
 
 void drawImage(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, Point from) {
   Surface* s = surfaceOf(dc);
-  if (s != nullptr) ++s->otherDrawingsIn;
+  if (s != nullptr) {
+    ++s->otherDrawingsIn;
+    s->damage(Rect{to.x, to.y, addSaturated(to.x, w), addSaturated(to.y, h)});
+  }
   Block b;
   if (s == nullptr ||
       !clipBlock(to, from, w, h, s->width(), s->height(), image->width, image->height, &b)) {
@@ -467,7 +490,10 @@ void drawImage(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, P
 void drawImageTransparent(DeviceContext dc, Image* image, Mask* mask, Point to, int32_t w,
                           int32_t h, Point from) {
   Surface* s = surfaceOf(dc);
-  if (s != nullptr) ++s->otherDrawingsIn;
+  if (s != nullptr) {
+    ++s->otherDrawingsIn;
+    s->damage(Rect{to.x, to.y, addSaturated(to.x, w), addSaturated(to.y, h)});
+  }
   Block b;
   if (s == nullptr || mask == nullptr ||
       !clipBlock(to, from, w, h, s->width(), s->height(), image->width, image->height, &b)) {
@@ -487,7 +513,10 @@ void drawImageTransparent(DeviceContext dc, Image* image, Mask* mask, Point to, 
 void drawImageBlended(DeviceContext dc, Image* image, Point to, int32_t w, int32_t h, Point from,
                       uint8_t alpha) {
   Surface* s = surfaceOf(dc);
-  if (s != nullptr) ++s->otherDrawingsIn;
+  if (s != nullptr) {
+    ++s->otherDrawingsIn;
+    s->damage(Rect{to.x, to.y, addSaturated(to.x, w), addSaturated(to.y, h)});
+  }
   // As AlphaBlend: a source block that does not lie wholly inside the image draws nothing.
   if (w <= 0 || h <= 0 || from.x < 0 || from.y < 0 || int64_t(from.x) + w > image->width ||
       int64_t(from.y) + h > image->height) {
@@ -508,3 +537,18 @@ void drawImageBlended(DeviceContext dc, Image* image, Point to, int32_t w, int32
 }
 
 }  // namespace backend
+
+namespace headless::windows {
+
+Point windowScreenOrigin(WindowHandle window) {
+  if (window == nullptr) {
+    return Point{0, 0};
+  }
+  return static_cast<headless::VirtualWindow*>(window)->screenOrigin;
+}
+
+MouseState mouseState() { return headless::pointerState(); }
+
+Point cursorScreenPosition() { return headless::pointerPosition(); }
+
+}  // namespace headless::windows

@@ -125,11 +125,19 @@ int32_t liveEditBoxes() { return int32_t(boxes.size()); }
 
 int32_t liveFonts() { return fonts; }
 
+void* createEditBoxFont(const FontRequest& font) {
+  ++fonts;
+  return new Font{font};
+}
+
 void setDoubleClickTime(uint32_t milliseconds) { doubleClickMs = milliseconds; }
 
 }  // namespace headless
 
-namespace backend {
+namespace headless::windows {
+
+using backend::EditBox;
+using backend::EditBoxCommit;
 
 EditBox openEditBox(WindowHandle parentHandle, const Rect& r, const char* text, int32_t alignment,
                     const FontRequest& font, void* owner, EditBoxCommit commit) {
@@ -153,8 +161,7 @@ EditBox openEditBox(WindowHandle parentHandle, const Rect& r, const char* text, 
   boxFont.weight = 400;
   boxFont.italic = false;
   boxFont.underline = false;
-  auto* fontObject = new headless::Font{boxFont};
-  ++headless::fonts;
+  void* fontObject = headless::createEditBoxFont(boxFont);
 
   headless::Box box{};
   box.state.alignment = alignment == 0 ? 0 : alignment == 2 ? 2 : 1;
@@ -203,6 +210,10 @@ void destroyEditBox(WindowHandle handle) {
   headless::boxes.erase(window);
   delete window;
 }
+
+}  // namespace headless::windows
+
+namespace backend {
 
 void destroyFont(void* font) {
   if (font != nullptr) {

@@ -289,6 +289,10 @@ void unregisterFrameClass(const char* name) {
   headless::classes().names.erase(name);
 }
 
+}  // namespace backend
+
+namespace headless::windows {
+
 WindowHandle createFrameWindow(const char* className, WindowHandle parentHandle, int32_t width,
                                int32_t height, Frame* frame) {
   VirtualWindow* parent = headless::virtualWindow(parentHandle);
@@ -344,6 +348,12 @@ bool dispatchPendingPaint() {
   return false;
 }
 
+void dispatchWindowEvents() {}
+
+}  // namespace headless::windows
+
+namespace backend {
+
 void* colorEditBox(DeviceContext editDc, Color text, Color fill, void** brush) {
   if (brush == nullptr) {
     return nullptr;
@@ -358,6 +368,12 @@ void* colorEditBox(DeviceContext editDc, Color text, Color fill, void** brush) {
 }
 
 void destroyBrush(void* brush) { delete static_cast<headless::Brush*>(brush); }
+
+}  // namespace backend
+
+namespace headless::windows {
+
+using backend::CursorHandle;
 
 CursorHandle currentCursor() {
   const int32_t shape = headless::shownCursor.load();
@@ -395,6 +411,10 @@ void revokeDropTarget(WindowHandle handle) {
   }
 }
 
+}  // namespace headless::windows
+
+namespace backend {
+
 bool initializeOle() {
   if (headless::multithreadedCom) return false;
   ++headless::oleDepth;
@@ -407,6 +427,10 @@ void uninitializeOle() {
   if (--headless::oleDepth <= 0) headless::multithreadedCom = false;
 }
 
+}  // namespace backend
+
+namespace headless::windows {
+
 uint32_t tickCount() { return headless::virtualClock.load(); }
 
 void sleepMs(uint32_t milliseconds) {
@@ -414,4 +438,4 @@ void sleepMs(uint32_t milliseconds) {
   headless::slept.fetch_add(milliseconds);
 }
 
-}  // namespace backend
+}  // namespace headless::windows

@@ -118,6 +118,9 @@ bool dispatchPendingPaint() {
   return true;
 }
 
+// The host's message loop dispatches the frame window's messages.
+void dispatchWindowEvents() {}
+
 void* colorEditBox(DeviceContext editDc, Color text, Color fill, void** brush) {
   if (brush == nullptr) {
     return nullptr;
