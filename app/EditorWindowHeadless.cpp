@@ -68,7 +68,9 @@ bool editorWindowIsInteractive() {
 bool runEditorWindow(hostlib::PluginInstance& plugin, const EditorWindowOptions& options,
                      std::vector<uint32_t>* pixels, std::string* error) {
 #if BRAKKEL_X11
-  if (!options.snapshot) return runEditorWindowX11(plugin, options, error);
+  if (!options.snapshot && editorWindowIsInteractive()) {
+    return runEditorWindowX11(plugin, options, error);
+  }
 #endif
   return runSnapshot(plugin, options, pixels, error);
 }
