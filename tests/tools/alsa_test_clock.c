@@ -42,21 +42,21 @@ static int clockStart(snd_pcm_ioplug_t* io) {
   ClockDevice* d = io->private_data;
   clock_gettime(CLOCK_MONOTONIC, &d->started);
   /* Wake pollers once a period. */
-  struct itimerspec spec;
-  memset(&spec, 0, sizeof spec);
+  struct itimerspec period;
+  memset(&period, 0, sizeof period);
   const long nanoseconds = (long)((double)io->period_size * 1e9 / (double)io->rate);
-  spec.it_interval.tv_sec = nanoseconds / 1000000000L;
-  spec.it_interval.tv_nsec = nanoseconds % 1000000000L;
-  spec.it_value = spec.it_interval;
-  timerfd_settime(d->timer, 0, &spec, NULL);
+  period.it_interval.tv_sec = nanoseconds / 1000000000L;
+  period.it_interval.tv_nsec = nanoseconds % 1000000000L;
+  period.it_value = period.it_interval;
+  timerfd_settime(d->timer, 0, &period, NULL);
   return 0;
 }
 
 static int clockStop(snd_pcm_ioplug_t* io) {
   ClockDevice* d = io->private_data;
-  struct itimerspec spec;
-  memset(&spec, 0, sizeof spec);
-  timerfd_settime(d->timer, 0, &spec, NULL);
+  struct itimerspec period;
+  memset(&period, 0, sizeof period);
+  timerfd_settime(d->timer, 0, &period, NULL);
   return 0;
 }
 
