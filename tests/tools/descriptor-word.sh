@@ -26,18 +26,21 @@ cp "$win32/Brakkel.dll" "$scratch/usual/"
 cp "$source_dir/resources/demo-clip.wav" "$scratch/clip.wav"
 cp "$tree/Brakkel.dll" "$scratch/"
 cd "$scratch"
+# Full paths: Windows looks for a bare or ./ library name in the program's own folder first,
+# where the host's tree has a Brakkel.dll of its own.
+ours_dll=$scratch/Brakkel.dll usual_dll=$scratch/usual/Brakkel.dll
 
-out=$(run "$tree/brakkel-host.exe" info Brakkel.dll | tr -d '\r')
+out=$(run "$tree/brakkel-host.exe" info "$ours_dll" | tr -d '\r')
 grep -qxF "magic            $ours" <<<"$out" || fail "info does not show $ours: $out"
 grep -q '^programs         5' <<<"$out" || fail "info lists no programs: $out"
 
-run "$tree/brakkel-host.exe" process Brakkel.dll clip.wav ours.wav --program 2 \
+run "$tree/brakkel-host.exe" process "$ours_dll" clip.wav ours.wav --program 2 \
   --encoding float >/dev/null
-run "$win32/brakkel-host.exe" process usual/Brakkel.dll clip.wav usual.wav --program 2 \
+run "$win32/brakkel-host.exe" process "$usual_dll" clip.wav usual.wav --program 2 \
   --encoding float >/dev/null
 cmp ours.wav usual.wav || fail "the two words' libraries render differently"
 
-out=$(run "$tree/brakkel-host.exe" validate Brakkel.dll --only entry --seed 1 | tr -d '\r')
+out=$(run "$tree/brakkel-host.exe" validate "$ours_dll" --only entry --seed 1 | tr -d '\r')
 grep -q '^PASS  *entry' <<<"$out" || fail "validate's entry check does not pass: $out"
 
 # A library with the other word: exit 1 and one line that names both words.
@@ -51,13 +54,13 @@ refused() {  # HOST EXPECTED FOUND ARGS...
   grep -qF "$found" <<<"$err" && grep -qF "$expected" <<<"$err" ||
     fail "$* does not name $found and $expected: $err"
 }
-refused "$tree/brakkel-host.exe" "$ours" "$usual" info usual/Brakkel.dll
-refused "$win32/brakkel-host.exe" "$usual" "$ours" info Brakkel.dll
-refused "$tree/brakkel-host.exe" "$ours" "$usual" process usual/Brakkel.dll clip.wav x.wav
+refused "$tree/brakkel-host.exe" "$ours" "$usual" info "$usual_dll"
+refused "$win32/brakkel-host.exe" "$usual" "$ours" info "$ours_dll"
+refused "$tree/brakkel-host.exe" "$ours" "$usual" process "$usual_dll" clip.wav x.wav
 [ ! -e x.wav ] || fail "process wrote x.wav with a refused library"
 # validate: one FAIL line naming both words, and no check run.
 status=0
-out=$(run "$tree/brakkel-host.exe" validate usual/Brakkel.dll --seed 1 | tr -d '\r') || status=$?
+out=$(run "$tree/brakkel-host.exe" validate "$usual_dll" --seed 1 | tr -d '\r') || status=$?
 [ "$status" = 1 ] || fail "validate of the other word exits $status: $out"
 [ "$(grep -c '^FAIL' <<<"$out")" = 1 ] && ! grep -q '^PASS' <<<"$out" ||
   fail "validate of the other word does not stop at one FAIL line: $out"
