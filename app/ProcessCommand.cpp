@@ -119,7 +119,8 @@ int runProcess(const std::vector<std::string>& args) {
 
   std::unique_ptr<AudioReader> reader = AudioReader::open(inputPath, &error);
   if (!reader) return reportError(error);
-  const AudioFormat& inputFormat = reader->format();
+  // A copy: a looping reader may replace this one below.
+  const AudioFormat inputFormat = reader->format();
   if (inputFormat.channels > 2) {
     return reportError(inputPath + " has " + std::to_string(inputFormat.channels) +
                        " channels; only mono and stereo files can be processed");
