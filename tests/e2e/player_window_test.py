@@ -56,6 +56,9 @@ class NativeDriver:
                 'pcm.!default { type file; slave.pcm "clock"; file "%s"; format "raw" }\n'
                 % (self.alsa_plugin, device))
 
+    # ALSA's file device writes exactly what the player wrote.
+    pads_silence = False
+
     def close(self, window):
         subprocess.run([os.path.join(self.tree, "x11-send-close"), window], env=self.env,
                        check=True)
@@ -78,6 +81,12 @@ class WineDriver:
     def device_configuration(self, device):
         # Wine's ALSA driver paces itself, so the null device under the file device will do.
         return 'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' % device
+
+    # Wine's ALSA driver keeps the device fed whenever the program's next buffer is late: it
+    # writes a period of silence (441 frames at 44.1 kHz) where an ALSA program would get an
+    # underrun. Under load that happens now and then; the silence is in the file device's
+    # output between our samples, which all arrive, in order, unchanged.
+    pads_silence = True
 
     def close(self, window):
         xdotool(self.env, "key", "--window", window, "alt+F4")
@@ -119,6 +128,29 @@ def wav_audio(path):
         tag = int.from_bytes(fmt[24:26], "little")  # the extensible format's subtype
     return (int.from_bytes(fmt[2:4], "little"), int.from_bytes(fmt[4:8], "little"),
             int.from_bytes(fmt[14:16], "little"), tag, chunks.get(b"data", b""))
+
+
+def silence_inserted(sent, recorded, frame_bytes):
+    """Where the device's stream is the recording with runs of silent frames put in: a list of
+    (frame of the recording before which, frames of silence); None when it differs otherwise
+    or ends before the recording does. Silence after the end is not counted."""
+    inserted, i, j, window = [], 0, 0, 64 * frame_bytes
+    while i < len(recorded):
+        if sent[j:j + frame_bytes] == recorded[i:i + frame_bytes]:
+            i, j = i + frame_bytes, j + frame_bytes
+            continue
+        # The fewest silent frames after which the recording goes on.
+        skip = j
+        while sent[skip:skip + frame_bytes] == bytes(frame_bytes):
+            skip += frame_bytes
+            ahead = recorded[i:i + window]
+            if sent[skip:skip + len(ahead)] == ahead:
+                break
+        else:
+            return None
+        inserted.append((i // frame_bytes, (skip - j) // frame_bytes))
+        j = skip
+    return inserted
 
 
 def main():
@@ -191,13 +223,16 @@ def main():
                   f"process --automation with {what} renders other samples than the recording")
     with open(device, "rb") as f:
         sent = f.read()
-    check(len(sent) >= len(recorded) and sent[:len(recorded)] == recorded,
+    frame_bytes = record_audio[0] * record_audio[2] // 8 if record_audio else 1
+    padding = silence_inserted(sent, recorded, frame_bytes)
+    check(padding is not None and (driver.pads_silence or not padding),
           f"the device got other samples than the recording ({len(sent)} bytes sent, "
-          f"{len(recorded)} recorded)")
+          f"{len(recorded)} recorded, silence inserted {padding})")
     if failures:
         print(f"{len(failures)} failure(s)")
         return 1
-    print(f"PASS: {len(told)} changes, {len(recorded)} bytes recorded")
+    print(f"PASS: {len(told)} changes, {len(recorded)} bytes recorded, the driver's silence "
+          f"(recorded frame, frames) {padding}")
     return 0
 
 
