@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "app/SampleConversion.h"
+#include "app/hostlib/SampleConversion.h"
 
 namespace app {
 

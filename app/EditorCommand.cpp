@@ -11,13 +11,13 @@
 #include <limits>
 
 #include "app/AudioDevice.h"
-#include "app/AudioFile.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/Automation.h"
 #include "app/Commands.h"
 #include "app/EditorWindow.h"
-#include "app/PendingOutput.h"
+#include "app/hostlib/PendingOutput.h"
 #include "app/Player.h"
-#include "app/PluginSession.h"
+#include "app/hostlib/PluginSession.h"
 #include "app/Terminal.h"
 #include "gui/PngFile.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/Commands.h"
-#include "app/PluginSession.h"
+#include "app/hostlib/PluginSession.h"
 
 namespace app {
 

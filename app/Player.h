@@ -23,7 +23,7 @@
 
 #include "app/AudioDevice.h"
 #include "app/Automation.h"
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 #include "app/Render.h"
 #include "app/SpscRing.h"
 

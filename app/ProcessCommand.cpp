@@ -9,10 +9,10 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/AudioFile.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/Commands.h"
-#include "app/PendingOutput.h"
-#include "app/PluginSession.h"
+#include "app/hostlib/PendingOutput.h"
+#include "app/hostlib/PluginSession.h"
 #include "app/Render.h"
 #include "app/Terminal.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AudioFile.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/Automation.h"
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 
 namespace app {
 

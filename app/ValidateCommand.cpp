@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/ChildProcess.h"
+#include "app/hostlib/ChildProcess.h"
 #include "app/Commands.h"
-#include "app/Validation.h"
+#include "app/validate/Validation.h"
 
 namespace app {
 

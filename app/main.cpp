@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/AudioFile.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/Commands.h"
 
 namespace app {

@@ -19,8 +19,8 @@
 #include <functional>
 #include <limits>
 
-#include "app/HostFloatingPoint.h"
-#include "app/ValidateSupport.h"
+#include "app/validate/HostFloatingPoint.h"
+#include "app/validate/ValidateSupport.h"
 
 namespace app {
 namespace validation {

@@ -1,4 +1,4 @@
-#include "app/ChildProcess.h"
+#include "app/hostlib/ChildProcess.h"
 
 #include <stdio.h>
 #include <stdlib.h>

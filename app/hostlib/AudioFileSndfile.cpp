@@ -17,8 +17,8 @@
 #include <iterator>
 #include <vector>
 
-#include "app/AudioFile.h"
-#include "app/SampleConversion.h"
+#include "app/hostlib/AudioFile.h"
+#include "app/hostlib/SampleConversion.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/ValidateSupport.h"
+#include "app/validate/ValidateSupport.h"
 
 #include <math.h>
 #include <stdio.h>

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/ValidateSupport.h"
+#include "app/validate/ValidateSupport.h"
 
 namespace app {
 namespace validation {

@@ -1,4 +1,4 @@
-#include "app/PendingOutput.h"
+#include "app/hostlib/PendingOutput.h"
 
 #include <errno.h>
 #include <signal.h>

@@ -20,15 +20,10 @@
 #include <limits>
 #include <thread>
 
-#include "app/ResourceUsage.h"
-#include "app/ValidateSupport.h"
+#include "app/validate/ParentWindow.h"
+#include "app/validate/ResourceUsage.h"
+#include "app/validate/ValidateSupport.h"
 #include "gui/Canvas.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include "gui/platform/headless/Headless.h"
-#endif
 
 namespace app {
 namespace validation {
@@ -43,179 +38,10 @@ constexpr int kHostileRounds = 100000;
 constexpr int kMinimumIdles = 20;
 constexpr int kRandomPresses = 400;
 constexpr int kRandomTexts = 8;
-// Request 50 with these codes turns the mouse wheel over the editor by `opt` notches.
 // What an entry's text may hold: 255 bytes and the terminator.
 constexpr size_t kEntryTextLimit = 255;
 // The grid that presses look for entries on, in pixels.
 constexpr int32_t kProbeStep = 4;
-
-// The window the host opens the editor in, and the editor's window in it.
-class ParentWindow {
- public:
-  ParentWindow(int32_t width, int32_t height);
-  ~ParentWindow();
-  ParentWindow(const ParentWindow&) = delete;
-  ParentWindow& operator=(const ParentWindow&) = delete;
-
-  void* handle();
-  // Whether presses can hold a button that the plug-in's controls see: natively, through the
-  // headless window; not with messages to a real window, whose controls ask the system.
-  static bool scriptsInput();
-  // The editor's window: the parent's child that is still alive, or null.
-  bool hasEditorWindow();
-  // Delivers what waits (paints, posted messages).
-  void pump();
-  // A left press and release at (x, y), in the editor window's client coordinates; natively
-  // the button may be held over `steps` reads while the pointer drags to (toX, toY), with
-  // modifier bits.
-  void press(int32_t x, int32_t y) { drag(x, y, x, y, 1, kMouseLeft); }
-  void drag(int32_t x, int32_t y, int32_t toX, int32_t toY, int32_t steps, MouseState buttons);
-  // The pointer over (x, y) with no button down.
-  void hover(int32_t x, int32_t y);
-  // The open edit box in the editor window, if any: its text, and typing into it.
-  bool editBoxOpen();
-  std::string editBoxText();
-  void typeIntoEditBox(const std::string& text);
-  // The editor window's pixels (natively); empty where they cannot be read.
-  std::vector<uint32_t> pixels();
-
- private:
-#if defined(_WIN32)
-  HWND editor();
-  HWND editBox();
-  HWND window_ = nullptr;
-#else
-  headless::VirtualWindow* editor();
-  headless::VirtualWindow window_;
-#endif
-};
-
-#if defined(_WIN32)
-
-const char* parentClass() {
-  static const char* name = [] {
-    WNDCLASSA c{};
-    c.lpfnWndProc = DefWindowProcA;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "BrakkelValidateParent";
-    RegisterClassA(&c);
-    return "BrakkelValidateParent";
-  }();
-  return name;
-}
-
-ParentWindow::ParentWindow(int32_t width, int32_t height) {
-  RECT r{0, 0, width, height};
-  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  window_ =
-      CreateWindowExA(0, parentClass(), "validate", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
-                      r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-ParentWindow::~ParentWindow() {
-  if (window_ != nullptr) DestroyWindow(window_);
-  pump();
-}
-void* ParentWindow::handle() { return window_; }
-bool ParentWindow::scriptsInput() { return false; }
-HWND ParentWindow::editor() { return window_ ? GetWindow(window_, GW_CHILD) : nullptr; }
-bool ParentWindow::hasEditorWindow() { return editor() != nullptr; }
-void ParentWindow::pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
-void ParentWindow::drag(int32_t x, int32_t y, int32_t toX, int32_t toY, int32_t,
-                        MouseState buttons) {
-  HWND e = editor();
-  if (e == nullptr) return;
-  const bool right = (buttons & kMouseRight) != 0;
-  SendMessageA(e, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON,
-               MAKELPARAM(x, y));
-  SendMessageA(e, WM_MOUSEMOVE, 0, MAKELPARAM(toX, toY));
-  SendMessageA(e, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, MAKELPARAM(toX, toY));
-  pump();
-}
-void ParentWindow::hover(int32_t x, int32_t y) {
-  if (HWND e = editor()) {
-    POINT p{x, y};
-    ClientToScreen(e, &p);
-    SetCursorPos(p.x, p.y);
-    SendMessageA(e, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-  }
-}
-HWND ParentWindow::editBox() {
-  HWND e = editor();
-  return e ? FindWindowExA(e, nullptr, "EDIT", nullptr) : nullptr;
-}
-bool ParentWindow::editBoxOpen() { return editBox() != nullptr; }
-std::string ParentWindow::editBoxText() {
-  HWND box = editBox();
-  if (box == nullptr) return std::string();
-  std::vector<char> text(static_cast<size_t>(GetWindowTextLengthA(box)) + 2);
-  GetWindowTextA(box, text.data(), static_cast<int>(text.size()));
-  return text.data();
-}
-void ParentWindow::typeIntoEditBox(const std::string& text) {
-  if (HWND box = editBox()) SetWindowTextA(box, text.c_str());
-}
-std::vector<uint32_t> ParentWindow::pixels() { return {}; }
-
-#else
-
-ParentWindow::ParentWindow(int32_t width, int32_t height) {
-  window_.bounds = Rect{0, 0, width, height};
-  window_.title = "validate";
-}
-ParentWindow::~ParentWindow() = default;
-void* ParentWindow::handle() { return &window_; }
-bool ParentWindow::scriptsInput() { return true; }
-headless::VirtualWindow* ParentWindow::editor() {
-  for (headless::VirtualWindow* child : window_.children) {
-    if (!child->destroyed && child->surface != nullptr) return child;
-  }
-  return nullptr;
-}
-bool ParentWindow::hasEditorWindow() { return editor() != nullptr; }
-void ParentWindow::pump() {
-  if (headless::VirtualWindow* e = editor()) headless::updateWindow(e);
-}
-void ParentWindow::drag(int32_t x, int32_t y, int32_t toX, int32_t toY, int32_t steps,
-                        MouseState buttons) {
-  if (headless::VirtualWindow* e = editor()) {
-    headless::sendPress(e, Point{x, y}, buttons, Point{toX, toY}, steps);
-  }
-  pump();
-}
-void ParentWindow::hover(int32_t x, int32_t y) {
-  if (headless::VirtualWindow* e = editor()) headless::sendPointerMove(e, Point{x, y});
-}
-// The edit box is the plug-in's: found by its class, typed into through its text as the
-// window system keeps it.
-headless::VirtualWindow* findBox(headless::VirtualWindow* editor) {
-  if (editor == nullptr) return nullptr;
-  for (headless::VirtualWindow* child : editor->children) {
-    if (!child->destroyed && child->className == "EDIT") return child;
-  }
-  return nullptr;
-}
-bool ParentWindow::editBoxOpen() { return findBox(editor()) != nullptr; }
-std::string ParentWindow::editBoxText() {
-  headless::VirtualWindow* box = findBox(editor());
-  return box ? box->title : std::string();
-}
-void ParentWindow::typeIntoEditBox(const std::string& text) {
-  if (headless::VirtualWindow* box = findBox(editor())) box->title = text;
-}
-std::vector<uint32_t> ParentWindow::pixels() {
-  headless::VirtualWindow* e = editor();
-  if (e == nullptr || e->surface == nullptr) return {};
-  const headless::Surface& s = *e->surface;
-  return std::vector<uint32_t>(s.data(), s.data() + static_cast<size_t>(s.width()) * s.height());
-}
-
-#endif
 
 // BRAKKEL_VALIDATE_EDITOR_CYCLES sets the count (from 2), for slow systems; 500 otherwise.
 int editorCycleCount() {

@@ -1,4 +1,4 @@
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "app/DynamicLibrary.h"
+#include "app/hostlib/DynamicLibrary.h"
 
 namespace hostlib {
 

@@ -1,4 +1,4 @@
-#include "app/PluginSession.h"
+#include "app/hostlib/PluginSession.h"
 
 #include <stdio.h>
 

@@ -1,4 +1,4 @@
-#include "app/DynamicLibrary.h"
+#include "app/hostlib/DynamicLibrary.h"
 
 #if defined(_WIN32)
 #include <windows.h>

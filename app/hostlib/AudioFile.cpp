@@ -1,5 +1,5 @@
 // What both audio file back-ends share.
-#include "app/AudioFile.h"
+#include "app/hostlib/AudioFile.h"
 
 namespace app {
 

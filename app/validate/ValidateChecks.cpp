@@ -5,9 +5,9 @@
 
 #include <limits>
 
-#include "app/HostFloatingPoint.h"
-#include "app/ResourceUsage.h"
-#include "app/ValidateSupport.h"
+#include "app/validate/HostFloatingPoint.h"
+#include "app/validate/ResourceUsage.h"
+#include "app/validate/ValidateSupport.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>

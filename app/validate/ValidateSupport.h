@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/HostLibrary.h"
-#include "app/Validation.h"
+#include "app/hostlib/HostLibrary.h"
+#include "app/validate/Validation.h"
 
 namespace app {
 namespace validation {

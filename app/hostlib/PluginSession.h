@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 
 namespace app {
 

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "app/AudioFile.h"
-#include "app/SampleConversion.h"
+#include "app/hostlib/AudioFile.h"
+#include "app/hostlib/SampleConversion.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/ResourceUsage.h"
+#include "app/validate/ResourceUsage.h"
 
 #include <stddef.h>
 
