@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 
 namespace bench {
 

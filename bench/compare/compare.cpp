@@ -46,8 +46,8 @@
 #include <cpuid.h>
 #endif
 
-#include "app/AudioFile.h"
-#include "app/HostLibrary.h"
+#include "app/hostlib/AudioFile.h"
+#include "app/hostlib/HostLibrary.h"
 #include "effect/ReductionKernels.h"
 #include "effect/ReductionProcessing.h"
 

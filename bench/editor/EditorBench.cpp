@@ -58,7 +58,7 @@ float dragValue(int64_t step) { return static_cast<float>(step % 63) / 62.0f; }
 
 #include <memory>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/AudioDevice.h"
-#include "app/AudioFile.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/Player.h"
-#include "app/PluginSession.h"
+#include "app/hostlib/PluginSession.h"
 
 namespace {
 

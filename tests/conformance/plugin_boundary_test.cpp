@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 
 namespace {
 

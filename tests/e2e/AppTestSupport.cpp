@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/ChildProcess.h"
+#include "app/hostlib/ChildProcess.h"
 
 #if defined(_WIN32)
 #include <windows.h>

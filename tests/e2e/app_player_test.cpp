@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "app/AudioDevice.h"
-#include "app/AudioFile.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/Automation.h"
 #include "app/Player.h"
-#include "app/PluginSession.h"
+#include "app/hostlib/PluginSession.h"
 #include "tests/e2e/AppTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ValidateSupport.h"
+#include "app/validate/ValidateSupport.h"
 #include "tests/e2e/AppTestSupport.h"
 
 #if defined(_WIN32)

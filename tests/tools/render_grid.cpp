@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 
 namespace {
 

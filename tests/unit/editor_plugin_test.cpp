@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 #include "gui/platform/headless/Headless.h"
 #include "tests/conformance/gui_printers.h"
 #include "tests/plugin/PlainViewsEditor.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 #include "gui/Geometry.h"
 #include "gui/PngFile.h"
 #include "tests/conformance/golden_pictures.h"

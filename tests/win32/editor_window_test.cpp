@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HostLibrary.h"
+#include "app/hostlib/HostLibrary.h"
 #include "editor/FrameEditor.h"
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
