@@ -11,14 +11,14 @@
 #include <limits>
 
 #include "app/AudioDevice.h"
-#include "app/hostlib/AudioFile.h"
 #include "app/Automation.h"
 #include "app/Commands.h"
 #include "app/EditorWindow.h"
-#include "app/hostlib/PendingOutput.h"
 #include "app/Player.h"
-#include "app/hostlib/PluginSession.h"
 #include "app/Terminal.h"
+#include "app/hostlib/AudioFile.h"
+#include "app/hostlib/PendingOutput.h"
+#include "app/hostlib/PluginSession.h"
 #include "gui/PngFile.h"
 
 namespace app {

@@ -23,9 +23,9 @@
 
 #include "app/AudioDevice.h"
 #include "app/Automation.h"
-#include "app/hostlib/HostLibrary.h"
 #include "app/Render.h"
 #include "app/SpscRing.h"
+#include "app/hostlib/HostLibrary.h"
 
 namespace app {
 

@@ -9,12 +9,12 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/hostlib/AudioFile.h"
 #include "app/Commands.h"
-#include "app/hostlib/PendingOutput.h"
-#include "app/hostlib/PluginSession.h"
 #include "app/Render.h"
 #include "app/Terminal.h"
+#include "app/hostlib/AudioFile.h"
+#include "app/hostlib/PendingOutput.h"
+#include "app/hostlib/PluginSession.h"
 
 namespace app {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/hostlib/AudioFile.h"
 #include "app/Automation.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/hostlib/HostLibrary.h"
 
 namespace app {

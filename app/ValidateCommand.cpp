@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/hostlib/ChildProcess.h"
 #include "app/Commands.h"
+#include "app/hostlib/ChildProcess.h"
 #include "app/validate/Validation.h"
 
 namespace app {

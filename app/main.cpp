@@ -2,8 +2,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/hostlib/AudioFile.h"
 #include "app/Commands.h"
+#include "app/hostlib/AudioFile.h"
 
 namespace app {
 

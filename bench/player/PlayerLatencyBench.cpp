@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/AudioDevice.h"
-#include "app/hostlib/AudioFile.h"
 #include "app/Player.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/hostlib/PluginSession.h"
 
 namespace {

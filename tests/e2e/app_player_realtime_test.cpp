@@ -3,106 +3,32 @@
 // every change made reaches the audio thread once and comes back stamped, and the audio
 // thread makes no heap call and takes no lock from its first block to its last.
 //
-// Heap functions and the mutex lock are interposed as in the effect's allocation test, and
-// counted only on the player's audio thread. Natively and unsanitised only (a sanitizer
-// owns these functions).
+// Heap functions and the mutex lock are counted (tests/unit/CallCounting.h) on the player's
+// audio thread only. Natively and unsanitised only (a sanitizer owns these functions).
 //
 // BRAKKEL_PLAYER_SECONDS sets the length (default 20); scripts/player-soak runs it for 10
 // minutes.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
-#include <new>
 #include <thread>
 
 #include "app/AudioDevice.h"
-#include "app/hostlib/AudioFile.h"
 #include "app/Player.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/hostlib/PluginSession.h"
 #include "tests/e2e/AppTestSupport.h"
-
-namespace {
-
-// Set by the audio thread itself, so only its calls count.
-thread_local bool tWatched = false;
-std::atomic<bool> gWatching{false};
-std::atomic<int64_t> gHeapCalls{0};
-std::atomic<int64_t> gLockCalls{0};
-
-void noteHeap() {
-  if (tWatched && gWatching.load(std::memory_order_relaxed)) gHeapCalls.fetch_add(1);
-}
-
-__attribute__((noinline)) void* rawAllocate(size_t size) { return malloc(size ? size : 1); }
-__attribute__((noinline)) void rawRelease(void* p) { free(p); }
-
-}  // namespace
-
-void* operator new(size_t size) {
-  noteHeap();
-  if (void* p = rawAllocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  noteHeap();
-  return rawAllocate(size);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-  if (p) noteHeap();
-  rawRelease(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t size) {
-  noteHeap();
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-  noteHeap();
-  return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) {
-  noteHeap();
-  return __libc_realloc(p, size);
-}
-void free(void* p) {
-  if (p) noteHeap();
-  __libc_free(p);
-}
-
-using MutexLock = int (*)(pthread_mutex_t*);
-MutexLock realMutexLock() {
-  static const MutexLock real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  return real;
-}
-int pthread_mutex_lock(pthread_mutex_t* mutex) {
-  if (tWatched && gWatching.load(std::memory_order_relaxed)) gLockCalls.fetch_add(1);
-  return realMutexLock()(mutex);
-}
-}
+#include "tests/unit/CallCounting.h"
 
 namespace {
 
 // The device's writes go to the test clock device, which plays at the pace of a card.
 void useClockDevice(const apptest::Scratch& scratch) {
   const std::string conf = scratch.path("asound.conf");
-  apptest::writeFile(conf, "pcm_type.brakkeltest { lib \"" BRAKKEL_ALSA_TEST_PLUGIN "\" }\n"
+  apptest::writeFile(conf, "pcm_type.brakkeltest { lib \"" BRAKKEL_ALSA_TEST_PLUGIN
+                           "\" }\n"
                            "pcm.!default { type brakkeltest }\n");
   setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + conf).c_str(), 1);
 }
@@ -137,12 +63,13 @@ TEST(PlayerRealTimeTest, Block64WithAKnobTurnedThroughout) {
   setup.loop = true;
   setup.onApplied = [&](const app::AutomationChange&) { ++handedOn; };
   setup.onPlayed = [&](const float*, int64_t frames) { recordedFrames += frames; };
-  setup.onAudioThread = [](bool starting) { tWatched = starting; };
+  setup.onAudioThread = [](bool starting) { tCountThisThread = starting; };
   session->instance().start(44100.0f, 64);
   app::Player player(setup);
   gHeapCalls.store(0);
   gLockCalls.store(0);
-  gWatching.store(true);
+  gCountMarkedThreadsOnly.store(true);
+  gCounting.store(true);
   player.start();
 
   // A drag: the depth knob sweeps up and down, a new value every millisecond or so, as
@@ -162,7 +89,7 @@ TEST(PlayerRealTimeTest, Block64WithAKnobTurnedThroughout) {
   }
   player.requestStop();
   player.finish();
-  gWatching.store(false);
+  gCounting.store(false);
 
   EXPECT_FALSE(player.deviceFailed()) << device->failure();
   EXPECT_EQ(player.dropouts(), 0) << "the device ran dry " << player.dropouts() << " time(s)";

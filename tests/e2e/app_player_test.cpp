@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "app/AudioDevice.h"
-#include "app/hostlib/AudioFile.h"
 #include "app/Automation.h"
 #include "app/Player.h"
+#include "app/hostlib/AudioFile.h"
 #include "app/hostlib/PluginSession.h"
 #include "tests/e2e/AppTestSupport.h"
 

@@ -4,8 +4,7 @@
 // hold lengths and block sizes, in place, with automation and deactivate in between; and
 // likewise through the LV2 adapter's run(), where it is built.
 //
-// The C functions can only be interposed on a plain native build: under a sanitizer the
-// sanitizer owns them, and on Windows the C run-time is linked in statically.
+// The counting functions are in tests/unit/CallCounting.h.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -18,114 +17,7 @@
 #include "lv2/BrakkelLv2.h"
 #endif
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRAKKEL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define BRAKKEL_SANITIZED 1
-#endif
-#endif
-
-#if defined(__GLIBC__) && !defined(BRAKKEL_SANITIZED)
-#define BRAKKEL_COUNT_C_FUNCTIONS 1
-#include <dlfcn.h>
-#include <pthread.h>
-#endif
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<int> gHeapCalls{0};
-std::atomic<int> gLockCalls{0};
-
-void noteHeap() {
-  if (gCounting.load(std::memory_order_relaxed)) gHeapCalls.fetch_add(1, std::memory_order_relaxed);
-}
-
-// Out of line, so the compiler does not pair our operator new with free().
-__attribute__((noinline)) void* rawAllocate(size_t size) { return malloc(size ? size : 1); }
-__attribute__((noinline)) void rawRelease(void* p) { free(p); }
-
-}  // namespace
-
-// ---- C++ run-time --------------------------------------------------------------------
-
-void* operator new(size_t size) {
-  noteHeap();
-  if (void* p = rawAllocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  noteHeap();
-  return rawAllocate(size);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-  if (p) noteHeap();
-  rawRelease(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-
-// ---- C library (glibc, unsanitised) ---------------------------------------------------
-
-#if defined(BRAKKEL_COUNT_C_FUNCTIONS)
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-void* __libc_memalign(size_t, size_t);
-
-void* malloc(size_t size) {
-  noteHeap();
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-  noteHeap();
-  return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) {
-  noteHeap();
-  return __libc_realloc(p, size);
-}
-void free(void* p) {
-  if (p) noteHeap();
-  __libc_free(p);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-  noteHeap();
-  return __libc_memalign(alignment, size);
-}
-void* memalign(size_t alignment, size_t size) {
-  noteHeap();
-  return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-  noteHeap();
-  void* p = __libc_memalign(alignment, size);
-  if (!p) return 12;  // ENOMEM
-  *out = p;
-  return 0;
-}
-
-using MutexLock = int (*)(pthread_mutex_t*);
-MutexLock realMutexLock() {
-  static const MutexLock real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  return real;
-}
-int pthread_mutex_lock(pthread_mutex_t* mutex) {
-  if (gCounting.load(std::memory_order_relaxed)) gLockCalls.fetch_add(1, std::memory_order_relaxed);
-  return realMutexLock()(mutex);
-}
-}
-#endif
+#include "tests/unit/CallCounting.h"
 
 namespace {
 
@@ -141,14 +33,14 @@ class CallWindow {
     gCounting.store(true);
   }
   ~CallWindow() { gCounting.store(false); }
-  int heapCalls() const { return gHeapCalls.load(); }
-  int lockCalls() const { return gLockCalls.load(); }
+  int64_t heapCalls() const { return gHeapCalls.load(); }
+  int64_t lockCalls() const { return gLockCalls.load(); }
 };
 
 TEST(EffectAllocation, TheCountersSeeWhatTheyCount) {
   // The counters themselves: a window around an allocation and a lock sees them.
   std::vector<int>* v = nullptr;
-  int heap = 0;
+  int64_t heap = 0;
   {
     CallWindow window;
     v = new std::vector<int>(100);
@@ -158,7 +50,7 @@ TEST(EffectAllocation, TheCountersSeeWhatTheyCount) {
   EXPECT_GE(heap, 4);  // the vector, its buffer, and both released
 #if defined(BRAKKEL_COUNT_C_FUNCTIONS)
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-  int locks = 0;
+  int64_t locks = 0;
   {
     CallWindow window;
     void* p = malloc(16);
