@@ -544,6 +544,10 @@ uint64_t readLe64(const std::string& bytes, size_t at) {
 // as RF64, whose 64-bit sizes count them all (a plain WAV header's would wrap around and
 // read back as a few seconds). The input and the output are silence, which takes no disk.
 TEST(HostProgramTest, WavOutputPast4GiBIsWrittenAsRf64) {
+#if defined(__SANITIZE_THREAD__)
+  // 268 million frames through one thread: minutes under ThreadSanitizer, nothing to find.
+  GTEST_SKIP() << "single-threaded and too long under ThreadSanitizer";
+#endif
   Scratch scratch;
   const int64_t frames = (int64_t{1} << 28) + 4096;
   writeSparseDoubles(scratch.path("in.au"), frames);

@@ -109,6 +109,9 @@ def drive(env, log, err_path, snapshot):
     check(seen[:2] == (198, 214), f"the X server's picture is {seen[0]} x {seen[1]}")
     check(seen == read_back, "the X server shows other pixels than the snapshot read back")
 
+    # Windows sends the wheel to the window with the keyboard focus, which a window that
+    # opens while another test's window closes does not always get by itself.
+    xdotool(env, "windowfocus", "--sync", window)
     xdotool(env, "mousemove", "--window", window, "100", "100")
     xdotool(env, "click", "4")
     wait_for("a wheel turn up", lambda: f"{WHEEL} 1" in read_lines(log))
