@@ -326,19 +326,18 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
 std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path, const AudioFormat& format,
                                                  int64_t expectedFrames, std::string*,
                                                  std::string* error) {
-  // No RF64 here: a WAV that would pass 4 GiB is refused before anything is written.
+  // No RF64 here: a WAV that would pass 4 GiB is refused before anything is written. A length
+  // not known in advance (editor --play --loop --record) is written until write() finds it
+  // would pass 4 GiB.
   const int64_t frameBytes = bitsOf(format.encoding) / 8 * format.channels;
-  if (expectedFrames < 0 || expectedFrames > kWavDataLimit ||
-      expectedFrames * frameBytes > kWavDataLimit) {
+  if (expectedFrames > kWavDataLimit || expectedFrames * frameBytes > kWavDataLimit) {
     if (error) {
       char size[32];
       snprintf(size, sizeof size, "%.1f GiB",
-               expectedFrames < 0 ? 0.0 : expectedFrames * static_cast<double>(frameBytes) / 1073741824.0);
-      *error = expectedFrames < 0
-                   ? std::string("the input's length is unknown, and a WAV file holds 4 GiB of samples")
-                   : "the samples would take " + std::string(size) +
-                         ", more than the 4 GiB a WAV file holds; this build writes no RF64 "
-                         "(the Linux build does), so take a smaller --encoding or a shorter input";
+               expectedFrames * static_cast<double>(frameBytes) / 1073741824.0);
+      *error = "the samples would take " + std::string(size) +
+               ", more than the 4 GiB a WAV file holds; this build writes no RF64 "
+               "(the Linux build does), so take a smaller --encoding or a shorter input";
     }
     return nullptr;
   }

@@ -11,7 +11,16 @@ namespace hostlib {
 #if defined(_WIN32)
 
 void* openDynamicLibrary(const std::string& path, std::string* error) {
-  HMODULE module = LoadLibraryA(path.c_str());
+  // The system looks for a relative name in the program's own folder before the current
+  // one; the host means the file the name finds from the current folder, so a file there is
+  // loaded by its full path.
+  std::string file = path;
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length > 0 && length < sizeof full && GetFileAttributesA(full) != INVALID_FILE_ATTRIBUTES) {
+    file = full;
+  }
+  HMODULE module = LoadLibraryA(file.c_str());
   if (module == nullptr && error) {
     char message[512] = {0};
     DWORD code = GetLastError();

@@ -18,8 +18,6 @@ constexpr const char* kWindowClass = "BrakkelHostEditor";
 constexpr UINT_PTR kIdleTimer = 1;
 constexpr UINT kIdleMilliseconds = 50;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr int32_t kWheelIndex = fourCharCode('z', 'q', 'R', 'D');
-constexpr int32_t kWheelValue = fourCharCode('W', 'h', 'e', 'e');
 
 struct WindowState {
   hostlib::PluginInstance* plugin;
@@ -62,7 +60,7 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
           PtInRect(&bounds, pointer)) {
         const float notches =
             static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / static_cast<float>(WHEEL_DELTA);
-        state->plugin->dispatch(HostRequest::customRequest, kWheelIndex, kWheelValue, nullptr,
+        state->plugin->dispatch(HostRequest::customRequest, kWheelRequestIndex, kWheelRequestValue, nullptr,
                                 notches);
       }
       return 0;

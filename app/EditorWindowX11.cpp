@@ -25,8 +25,6 @@ namespace app {
 namespace {
 
 constexpr int kIdleMilliseconds = 50;
-constexpr int32_t kWheelIndex = fourCharCode('z', 'q', 'R', 'D');
-constexpr int32_t kWheelValue = fourCharCode('W', 'h', 'e', 'e');
 
 // Ctrl+C and termination requests reach the loop through this pipe.
 int signalPipe[2] = {-1, -1};
@@ -125,7 +123,7 @@ bool runEditorWindowX11(hostlib::PluginInstance& plugin, const EditorWindowOptio
           // window takes the presses and turns over itself.
           if (options.forwardWheel &&
               (event.xbutton.button == Button4 || event.xbutton.button == Button5)) {
-            plugin.dispatch(HostRequest::customRequest, kWheelIndex, kWheelValue, nullptr,
+            plugin.dispatch(HostRequest::customRequest, kWheelRequestIndex, kWheelRequestValue, nullptr,
                             event.xbutton.button == Button4 ? 1.0f : -1.0f);
           }
           break;

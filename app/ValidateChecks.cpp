@@ -283,8 +283,7 @@ CheckResult checkRequests(Subject& subject, Random& random) {
     send(HostRequest::setBlockSizeAndSampleRate, 0, -1, nullptr, rate);
   }
   for (int32_t size : parameterIndices) send(HostRequest::setBlockSize, 0, size, nullptr, 0.0f);
-  send(HostRequest::customRequest, fourCharCode('z', 'q', 'R', 'D'),
-       fourCharCode('W', 'h', 'e', 'e'), nullptr, nan);
+  send(HostRequest::customRequest, kWheelRequestIndex, kWheelRequestValue, nullptr, nan);
   difference = takeSnapshot(*instance, layout).differenceFrom(before);
   if (!difference.empty()) return failed("after requests with bad indices, " + difference);
   bad = processesFinite(*instance, layout, random);

@@ -6,16 +6,17 @@
 // back-end, whose events reach the plug-in's copy of the back-end through the window's
 // procedure; on Windows a real top-level window, never shown, driven by sent messages.
 //
-// Sizes: editor-cycles — 500 open/idle/close cycles (after 20 to warm up), measured in five
-// windows of 100, while one thread processes blocks of 256 frames and another automates
-// every parameter; editor-automation — 100 000 hostile values and back, idle every 10 ms;
-// editor-input — 400 random presses and every test text typed into every entry.
+// Sizes are the constants below: editor-cycles opens, idles and closes the editor while one
+// thread processes and another automates every parameter, and measures the cycles after the
+// warm-up in windows; editor-automation sends hostile values and back while the editor idles
+// every 10 ms; editor-input makes random presses and types every test text into every entry.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -43,8 +44,6 @@ constexpr int kMinimumIdles = 20;
 constexpr int kRandomPresses = 400;
 constexpr int kRandomTexts = 8;
 // Request 50 with these codes turns the mouse wheel over the editor by `opt` notches.
-constexpr int32_t kWheelIndex = fourCharCode('z', 'q', 'R', 'D');
-constexpr int32_t kWheelValue = fourCharCode('W', 'h', 'e', 'e');
 // What an entry's text may hold: 255 bytes and the terminator.
 constexpr size_t kEntryTextLimit = 255;
 // The grid that presses look for entries on, in pixels.
@@ -510,8 +509,8 @@ CheckResult checkEditorRequests(Subject& subject, Random& random) {
   for (int32_t mode : knobModes) send(HostRequest::editorSetKnobMode, 0, mode);
   int customs = 0, keys = 0;
   for (float d : distances) {
-    send(HostRequest::customRequest, kWheelIndex, kWheelValue, nullptr, d);
-    send(HostRequest::customRequest, kWheelIndex, 0, nullptr, d);
+    send(HostRequest::customRequest, kWheelRequestIndex, kWheelRequestValue, nullptr, d);
+    send(HostRequest::customRequest, kWheelRequestIndex, 0, nullptr, d);
     send(HostRequest::customRequest, static_cast<int32_t>(random.next()),
          static_cast<int32_t>(random.next()), nullptr, d);
     customs += 3;
@@ -576,7 +575,7 @@ CheckResult checkEditorAutomation(Subject& subject, Random& random) {
     // The rounds are spread over at least kMinimumIdles idle calls.
     for (int n = 0; n < kHostileRounds && layout.parameters > 0; ++n) {
       const int32_t index = n % layout.parameters;
-      (*instance)->setParameter(index, kHostile[n % 7]);
+      (*instance)->setParameter(index, kHostile[static_cast<size_t>(n) % std::size(kHostile)]);
       (*instance)->setParameter(index, r.uniform(0.0f, 1.0f));
       while (idles.load() * kHostileRounds < n * kMinimumIdles) std::this_thread::yield();
     }
@@ -734,7 +733,8 @@ CheckResult checkEditorInput(Subject& subject, Random& random) {
       const float notches = static_cast<float>(static_cast<int32_t>(random.below(13)) - 6) *
                             (random.below(2) ? 1.0f : 0.25f);
       parent.hover(x, y);
-      (*instance)->dispatch(HostRequest::customRequest, kWheelIndex, kWheelValue, nullptr, notches);
+      (*instance)->dispatch(HostRequest::customRequest, kWheelRequestIndex, kWheelRequestValue,
+                            nullptr, notches);
       step = "a wheel turn of " + valueText(notches) + " at (" + std::to_string(x) + ", " +
              std::to_string(y) + ")";
       ++wheels;

@@ -17,9 +17,6 @@
 
 namespace {
 
-// The parameters of the effect, in its order.
-enum : int32_t { kMode = 0, kBitDepth, kSampleDivider, kMixLevel, kOutputLevel, kParameters };
-
 // Layout, in frame coordinates. Sizes that the pictures give are taken from them when the
 // panel is built: the frame, the buttons, the knobs, the faders' travel, the about screen.
 constexpr int32_t kButtonLeft = 13;
@@ -39,14 +36,14 @@ constexpr Point kAboutTextPosition{0, 172};
 constexpr int32_t kFaderStyle = 64;  // value 1 at the top, 0 at the bottom
 constexpr int32_t kEntryFont = 6;
 constexpr char kVersionFormat[] = "Version %s";
-constexpr char kVersion[] = "1.1";
+// The product's version, from the project's build file.
+constexpr char kVersion[] = BRAKKEL_VERSION;
 
 // Wheel steps of the knobs: one bit, and one sixty-fourth.
 constexpr float kDepthWheelStep = 1.0f / 24;
 constexpr float kDividerWheelStep = 1.0f / 64;
 // The value each mode button sends: its index times 1/3, as a single-precision float.
 constexpr float kModeStep = 0.33333334f;
-constexpr float kModeScale = 3.99f;
 
 // setParameter runs on the audio thread too, where nothing may lock.
 static_assert(std::atomic<std::thread::id>::is_always_lock_free, "thread identity without a lock");
@@ -54,14 +51,6 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free, "pending bits without 
 
 // Entries keep up to 255 characters; a typed text is read whole.
 constexpr int32_t kEntryTextCapacity = 256;
-
-// The mode a value selects (truncated toward zero), or -1 for none: a value outside the four
-// modes, infinities and NaN light no button.
-int32_t modeOf(float value) {
-  if (value != value) return -1;
-  const int32_t m = truncateToInt32(value * kModeScale);
-  return m >= 0 && m < ReductionEditor::kModeCount ? m : -1;
-}
 
 void configureEntry(TextEntry* entry) {
   entry->setFontIndex(kEntryFont);
@@ -136,13 +125,13 @@ void ReductionEditor::buildControls() {
     return entry;
   };
 
-  depthKnob = makeKnob(kDepthKnobOrigin, kBitDepth, kDepthWheelStep);
-  depthEntry = makeEntry(kDepthEntryRect, kBitDepth);
-  dividerKnob = makeKnob(kDividerKnobOrigin, kSampleDivider, kDividerWheelStep);
+  depthKnob = makeKnob(kDepthKnobOrigin, bitDepth, kDepthWheelStep);
+  depthEntry = makeEntry(kDepthEntryRect, bitDepth);
+  dividerKnob = makeKnob(kDividerKnobOrigin, sampleDivider, kDividerWheelStep);
   // Each knob holds a reference of its own; ours goes only when both were tried, since a
   // knob that could not be made took none.
   strip->release();
-  dividerEntry = makeEntry(kDividerEntryRect, kSampleDivider);
+  dividerEntry = makeEntry(kDividerEntryRect, sampleDivider);
 
   Bitmap* handle = new Bitmap(kBitmapFaderHandle);
   auto makeFader = [&](const Rect& size, int32_t tag) {
@@ -155,11 +144,11 @@ void ReductionEditor::buildControls() {
     }
     return fader;
   };
-  mixFader = makeFader(kMixFaderRect, kMixLevel);
-  mixEntry = makeEntry(kMixEntryRect, kMixLevel);
-  outputFader = makeFader(kOutputFaderRect, kOutputLevel);
+  mixFader = makeFader(kMixFaderRect, mixLevel);
+  mixEntry = makeEntry(kMixEntryRect, mixLevel);
+  outputFader = makeFader(kOutputFaderRect, outputLevel);
   handle->release();
-  outputEntry = makeEntry(kOutputEntryRect, kOutputLevel);
+  outputEntry = makeEntry(kOutputEntryRect, outputLevel);
 
   Bitmap* credits = new Bitmap(kBitmapAbout);
   char version[32];
@@ -206,7 +195,7 @@ void ReductionEditor::forgetControls() {
 void ReductionEditor::idle() {
   if (!inPumpIdle && frame != nullptr) {
     const uint32_t pending = pendingParameters.exchange(0, std::memory_order_acquire);
-    for (int32_t i = 0; i < kParameters; ++i) {
+    for (int32_t i = 0; i < kParameterCount; ++i) {
       if (pending & (1u << i)) showParameter(i, effect->getParameter(i));
     }
   }
@@ -217,7 +206,7 @@ void ReductionEditor::setParameter(int32_t index, float value) {
   if (!onUserInterfaceThread()) {
     // The value is the effect's already; record which one changed (release: the stored
     // value is visible to the idle call that sees the bit).
-    if (index >= 0 && index < kParameters) {
+    if (index >= 0 && index < kParameterCount) {
       pendingParameters.fetch_or(1u << index, std::memory_order_release);
     }
     postUpdate();
@@ -234,24 +223,25 @@ void ReductionEditor::showParameter(int32_t index, float value) {
     if (entry != nullptr) entry->setText(text.text);
   };
   switch (index) {
-    case kMode: {
-      const int32_t m = modeOf(value);
+    case mode: {
+      // The button of the mode the effect plays; none for a value that selects no mode.
+      const int32_t m = modeIndexOf(value);
       for (int32_t k = 0; k < kModeCount; ++k) {
         if (modeButtons[k] != nullptr) modeButtons[k]->setValue(k == m ? 1.0f : 0.0f);
       }
       break;
     }
-    case kBitDepth: show(depthKnob, depthEntry, value, formatBits(value)); break;
-    case kSampleDivider: show(dividerKnob, dividerEntry, value, formatDivider(value)); break;
-    case kMixLevel: show(mixFader, mixEntry, value, formatPercent(value)); break;
-    case kOutputLevel: show(outputFader, outputEntry, value, formatPercent(value)); break;
+    case bitDepth: show(depthKnob, depthEntry, value, formatBits(value)); break;
+    case sampleDivider: show(dividerKnob, dividerEntry, value, formatDivider(value)); break;
+    case mixLevel: show(mixFader, mixEntry, value, formatPercent(value)); break;
+    case outputLevel: show(outputFader, outputEntry, value, formatPercent(value)); break;
     default: break;
   }
 }
 
 void ReductionEditor::syncFromEffect() {
   if (effect == nullptr) return;
-  for (int32_t i = 0; i < kParameters; ++i) setParameter(i, effect->getParameter(i));
+  for (int32_t i = 0; i < kParameterCount; ++i) setParameter(i, effect->getParameter(i));
 }
 
 void ReductionEditor::controlChanged(Canvas*, Control* control) {
@@ -263,10 +253,10 @@ void ReductionEditor::controlChanged(Canvas*, Control* control) {
       control->setValue(1.0f);
       return;
     }
-    effect->setParameterAndNotify(kMode, static_cast<float>(tag - kModeButtonTag) * kModeStep);
-  } else if (tag >= kBitDepth && tag < kParameters) {
+    effect->setParameterAndNotify(mode, static_cast<float>(tag - kModeButtonTag) * kModeStep);
+  } else if (tag >= bitDepth && tag < kParameterCount) {
     effect->setParameterAndNotify(tag, control->getValue());
-  } else if (tag >= kBitDepth + kEntryTagOffset && tag < kParameters + kEntryTagOffset) {
+  } else if (tag >= bitDepth + kEntryTagOffset && tag < kParameterCount + kEntryTagOffset) {
     applyTypedText(static_cast<TextEntry*>(control), tag - kEntryTagOffset);
   }
 }
@@ -277,8 +267,8 @@ void ReductionEditor::applyTypedText(TextEntry* entry, int32_t parameter) {
   float value = 0.0f;
   bool read = false;
   switch (parameter) {
-    case kBitDepth: read = parseBits(text, value); break;
-    case kSampleDivider: read = parseDivider(text, value); break;
+    case bitDepth: read = parseBits(text, value); break;
+    case sampleDivider: read = parseDivider(text, value); break;
     default: read = parsePercent(text, value); break;
   }
   if (read) {

@@ -19,6 +19,7 @@
 
 #include "editor/FrameEditor.h"
 #include "editor/ReductionTexts.h"
+#include "effect/ReductionParameters.h"
 #include "gui/Geometry.h"
 #include "gui/controls/Control.h"
 
@@ -28,14 +29,15 @@ class TextEntry;
 class ToggleButton;
 class VerticalFader;
 
-class ReductionEditor : public FrameEditor, public ValueListener {
+// The parameters it shows (mode, bitDepth, ..., kModeCount) are the effect's own
+// (effect/ReductionParameters.h), and so is what a value selects.
+class ReductionEditor : public FrameEditor, public ValueListener, public ReductionParameters {
  public:
   // Tags: the parameter number for knobs and faders, plus 100 for their entries, 10000 plus
   // the mode index for the buttons, 9999 for the about screen.
   static constexpr int32_t kModeButtonTag = 10000;
   static constexpr int32_t kEntryTagOffset = 100;
   static constexpr int32_t kAboutTag = 9999;
-  static constexpr int32_t kModeCount = 4;
 
   // Text and box colours of the four entries; the about screen's line is in the text colour.
   static constexpr Color panelTextColor{255, 255, 255, 0};

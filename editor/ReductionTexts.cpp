@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "effect/ReductionParameters.h"
 #include "host/DecimalText.h"
 #include "host/Numeric.h"
 
@@ -16,17 +17,6 @@ constexpr float kBitStep = 0.041666668f;
 constexpr float kDividerStep = 0.015625f;
 constexpr float kPercentStep = 0.01f;
 constexpr int32_t kLongestHold = 65;
-
-// The hold length the entry shows, and the one the processing derives (in double), for a
-// divider value.
-int32_t shownHoldLength(float v) {
-  const int32_t length = truncateToInt32(v * v * 64.0f + 1.0f);
-  return length < 1 ? 1 : length;
-}
-int32_t processedHoldLength(float v) {
-  const double d = v;
-  return truncateToInt32(d * d * 64.0 + 1.0);
-}
 
 float clampUnit(float v) { return v > 1.0f ? 1.0f : (v < 0.0f ? 0.0f : v); }
 
@@ -50,7 +40,7 @@ ValueText formatBits(float v) {
 
 ValueText formatDivider(float v) {
   ValueText t;
-  snprintf(t.text, sizeof t.text, "%d", shownHoldLength(v));
+  snprintf(t.text, sizeof t.text, "%d", holdLengthOf(v));
   return t;
 }
 
@@ -76,11 +66,10 @@ bool parseDivider(char* text, float& value) {
   }
   float v = static_cast<float>(sqrt(static_cast<double>((n - 1.0f) * kDividerStep)));
   // The square root of a square rounds just below some whole hold lengths ("8" would read
-  // back as 7): step up to the first value that both the entry and the processing count as
-  // the typed length.
+  // back as 7): step up to the first value that gives the typed length.
   if (v < 1.0f) {
     const int32_t wanted = n < float(kLongestHold) ? static_cast<int32_t>(n) : kLongestHold;
-    while (v < 1.0f && (shownHoldLength(v) < wanted || processedHoldLength(v) < wanted)) {
+    while (v < 1.0f && holdLengthOf(v) < wanted) {
       v = nextafterf(v, 2.0f);
     }
   }

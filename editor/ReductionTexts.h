@@ -12,8 +12,8 @@ struct ValueText {
 
 // "%.1f bits" of v x 24 ("12.0 bits" for 0.5).
 ValueText formatBits(float v);
-// "%d" of truncate(v x v x 64 + 1), the hold length the processing uses ("1" for 0, "65"
-// for 1); NaN, which the processing counts as 1, shows "1".
+// "%d" of holdLengthOf(v), the hold length the processing uses ("1" for 0, "65" for 1, "1"
+// for NaN).
 ValueText formatDivider(float v);
 // "%d%%" of truncate(v x 100 + 0.5) ("100%" for 1).
 ValueText formatPercent(float v);

@@ -176,7 +176,7 @@ bool ReductionEffect::getProductText(char* text) {
 int32_t ReductionEffect::getProductVersion() { return 1; }
 
 int32_t ReductionEffect::onCustomRequest(int32_t index, int32_t value, void*, float opt) {
-  if (editor == nullptr || index != kWheelIndex || value != kWheelValue) return 0;
+  if (editor == nullptr || index != kWheelRequestIndex || value != kWheelRequestValue) return 0;
   return editor->onWheel(opt) ? 1 : 0;
 }
 

@@ -8,21 +8,17 @@
 
 #include <atomic>
 
+#include "effect/ReductionParameters.h"
 #include "effect/ReductionProcessing.h"
 #include "host/ExtendedEffect.h"
 
-class ReductionEffect : public ExtendedEffect {
+// The parameter names (mode, bitDepth, ..., kParameterCount) come from ReductionParameters.
+class ReductionEffect : public ExtendedEffect, public ReductionParameters {
  public:
   static constexpr int32_t kProgramCount = 5;
-  static constexpr int32_t kParameterCount = 5;
   static constexpr int32_t kNameCapacity = 129;
   static constexpr int32_t kMaxNameLength = 64;
   static constexpr int32_t kUniqueId = fourCharCode('Q', 'X', '4', '2');
-  // The host's custom request carrying mouse-wheel motion: index 'zqRD', value 'Whee'.
-  static constexpr int32_t kWheelIndex = fourCharCode('z', 'q', 'R', 'D');
-  static constexpr int32_t kWheelValue = fourCharCode('W', 'h', 'e', 'e');
-
-  enum Parameter : int32_t { mode = 0, bitDepth, sampleDivider, mixLevel, outputLevel };
 
   // The plug-in's effect: builds its editor, which it owns from then on
   // (ReductionEffectEditor.cpp, the one part of the effect that knows the editor).

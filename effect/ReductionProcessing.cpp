@@ -8,20 +8,6 @@
 #include "effect/ReductionKernels.h"
 #include "host/Numeric.h"
 
-int32_t modeIndexOf(float modeValue) {
-  const double scaled = static_cast<double>(modeValue) * 3.99;
-  // Truncation toward zero: anything above -1 and below 4 is one of the four modes.
-  if (!(scaled > -1.0 && scaled < 4.0)) return -1;
-  return static_cast<int32_t>(scaled);
-}
-
-int32_t holdLengthOf(float dividerValue) {
-  const double d = dividerValue;
-  const int32_t length = truncateToInt32(d * d * 64.0 + 1.0);
-  // Only NaN gets below 1 (the square is never negative).
-  return length < 1 ? 1 : length;
-}
-
 namespace {
 
 float quantScaleFromPow(float depthValue) {

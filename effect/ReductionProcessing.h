@@ -18,6 +18,8 @@
 
 #include <stdint.h>
 
+#include "effect/ReductionParameters.h"
+
 enum class ReductionMode : int32_t { hold = 0, ramp = 1, deltaHold = 2, deltaRamp = 3 };
 
 // The ramp modes join the captures by a line; the delta modes quantise against the
@@ -42,24 +44,17 @@ struct ReductionState {
 
 // Values derived once per block from the five normalised parameters, in this order.
 struct ReductionBlockValues {
-  int32_t holdLength;  // trunc(divider^2 * 64 + 1): 1..65 for 0..1
+  int32_t holdLength;  // holdLengthOf(divider): 1..65 for 0..1
   float inverseHoldLength;
   float quantScale;         // 2^(depth * 24)
   float inverseQuantScale;  // the quantisation step
   float wetGain;            // mix * output
   float dryGain;            // output - wetGain
-  int32_t modeIndex;        // trunc(mode * 3.99); -1 when it is no mode at all
+  int32_t modeIndex;        // modeIndexOf(mode); -1 when it is no mode at all
 };
 
 ReductionBlockValues deriveBlockValues(float modeValue, float depthValue, float dividerValue,
                                        float mixValue, float outputValue);
-
-// The index of the mode a normalised value selects, or -1 when it selects none (outside
-// 0..3, NaN). Shared by the processing and the "Mode" display text.
-int32_t modeIndexOf(float modeValue);
-
-// The hold length a "Sample Divider" value gives: at least 1, saturating at INT32_MAX.
-int32_t holdLengthOf(float dividerValue);
 
 // Processes one block. inputs/outputs: left and right buffers of `frames` samples; an output
 // buffer may be the input buffer of the same channel. Adding: output += result. A block with

@@ -45,15 +45,13 @@ struct PluginDescriptor;
 // queries; the caller of `main` for query 1). `descriptor` is null only for query 1 sent
 // by `main`. Unused arguments are 0, null and 0.0.
 typedef int32_t(BRAKKEL_CDECL* HostCallback)(PluginDescriptor* descriptor, int32_t code,
-                                             int32_t index, int32_t value, void* ptr,
-                                             float opt);
+                                             int32_t index, int32_t value, void* ptr, float opt);
 
 // Entry points stored in the descriptor. Each takes the descriptor back as first argument.
 // dispatch: UI thread (requests), may run concurrently with the audio entries.
 // Request 1 destroys the instance inside the call; the descriptor is dead afterwards.
 typedef int32_t(BRAKKEL_CDECL* DispatchEntry)(PluginDescriptor* descriptor, int32_t request,
-                                              int32_t index, int32_t value, void* ptr,
-                                              float opt);
+                                              int32_t index, int32_t value, void* ptr, float opt);
 // process entries: audio thread. `inputs` and `outputs` hold inputCount / outputCount
 // channel buffers of at least `sampleFrames` samples each.
 typedef void(BRAKKEL_CDECL* ProcessEntry)(PluginDescriptor* descriptor, float** inputs,
@@ -70,27 +68,27 @@ typedef PluginDescriptor*(BRAKKEL_CDECL* PluginMainEntry)(HostCallback callback)
 // The record the host holds for one instance. It lives inside the effect object, so its
 // address is fixed from `main` until request 1.
 struct PluginDescriptor {
-  int32_t magic;                        // kDescriptorMagic, 'QorP' by default
+  int32_t magic;  // kDescriptorMagic, 'QorP' by default
   DispatchEntry dispatchEntry;
-  ProcessEntry processAddEntry;         // adds the effect's output to the output buffers
+  ProcessEntry processAddEntry;  // adds the effect's output to the output buffers
   SetParameterEntry setParameterEntry;
   GetParameterEntry getParameterEntry;
   int32_t programCount;
   int32_t parameterCount;
   int32_t inputCount;
   int32_t outputCount;
-  int32_t flags;                        // see DescriptorFlag
+  int32_t flags;  // see DescriptorFlag
   int32_t reserved1;
   int32_t reserved2;
   int32_t auxValue1;
   int32_t auxValue2;
   int32_t auxValue3;
-  float scaleFactor;                    // 1.0
-  void* effect;                         // back-pointer to the owning effect object
-  intptr_t opaqueWord;                  // belongs to the host; never touched again
-  int32_t uniqueId;                     // four-character code
+  float scaleFactor;    // 1.0
+  void* effect;         // back-pointer to the owning effect object
+  intptr_t opaqueWord;  // belongs to the host; never touched again
+  int32_t uniqueId;     // four-character code
   int32_t effectVersion;
-  ProcessEntry processReplaceEntry;     // overwrites the output buffers
+  ProcessEntry processReplaceEntry;  // overwrites the output buffers
   char reservedTail[60];
 };
 
@@ -173,6 +171,11 @@ enum : int32_t {
   editorSetKnobMode = 61,
 };
 }  // namespace HostRequest
+
+// The custom request (HostRequest::customRequest) a host sends for mouse-wheel motion over
+// the editor: index 'zqRD', value 'Whee', opt the notches (positive away from the user).
+constexpr int32_t kWheelRequestIndex = fourCharCode('z', 'q', 'R', 'D');
+constexpr int32_t kWheelRequestValue = fourCharCode('W', 'h', 'e', 'e');
 
 // Host query codes with a fixed meaning: each value is the `code` the plug-in passes to
 // HostCallback. The others are sent by queryHostNN, NN being the host query code.

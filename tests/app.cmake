@@ -43,6 +43,13 @@ if(CMAKE_CROSSCOMPILING)
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(${BRAKKEL_TEST_PREFIX}app_product_editor_taps_and_wheel PROPERTIES
     FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+  # editor --play in the window, heard through Wine's ALSA driver on the file device; the
+  # recording, its automation's render and the device's output compared.
+  add_test(NAME ${BRAKKEL_TEST_PREFIX}app_player_window
+    COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/e2e/player_window_test.py wine
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}app_player_window PROPERTIES
+    FIXTURES_REQUIRED wine LABELS wine RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endif()
 
 # Every input file type into every output type, against libsndfile directly (native only:
@@ -89,9 +96,9 @@ endif()
 # replayed automation and the device's output, editor --play's errors. The sound device is
 # ALSA's file device over its null device in a private configuration: written by the test
 # natively (with the test clock device of tools/alsa_test_clock.c: a card's pace, a fixed
-# rate, a device that goes away). Under Wine (Wine's ALSA driver over the same devices) the
-# suite and e2e/player_window_test.py are not registered yet: there the device's output does
-# not begin with exactly the recorded samples, and the in-process change counts do not hold.
+# rate, a device that goes away). Under Wine the player is checked in its window
+# (e2e/player_window_test.py, above); this suite is not registered there: its in-process
+# change counts do not hold under Wine.
 if(NOT CMAKE_CROSSCOMPILING AND TARGET brakkel_plugin)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)

@@ -50,6 +50,16 @@ if(TARGET brakkel_plugin)
   set_tests_properties(${BRAKKEL_TEST_PREFIX}app_product_editor_x11 PROPERTIES
     ${x11_test_properties} TIMEOUT 300)
 endif()
+# editor --play in the window: played to the file device over the test clock device, the
+# panel driven meanwhile; the recording, its automation's render and the device's output
+# compared.
+if(TARGET brakkel_plugin AND TARGET alsa_test_clock)
+  add_test(NAME ${BRAKKEL_TEST_PREFIX}app_player_x11
+    COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tests/e2e/player_window_test.py native
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:alsa_test_clock>)
+  set_tests_properties(${BRAKKEL_TEST_PREFIX}app_player_x11 PROPERTIES
+    ${x11_test_properties} TIMEOUT 120 SKIP_RETURN_CODE 77)
+endif()
 
 # Knobs, faders and the text entry with real input.
 brakkel_add_x11_test(controls_x11_test

@@ -773,4 +773,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutCase>& p) { return std::string(p.param.name); });
 #endif
 
+#if defined(_WIN32)
+// Windows looks for a relative library name in the program's own folder before the current
+// one. The host loads the file the name finds from the current folder: here a copy of the
+// declining plug-in under the name of the framework plug-in that lies beside brakkel-host.
+TEST(HostProgramTest, RelativePluginNameLoadsTheFileInTheCurrentFolder) {
+  apptest::Scratch scratch;
+  const std::string copy = scratch.path(apptest::kFrameworkPlugin);
+  ASSERT_TRUE(CopyFileA(apptest::kDecliningPlugin, copy.c_str(), FALSE));
+  char previous[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryA(sizeof previous, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(scratch.path(".").c_str()));
+  const std::string name = apptest::kFrameworkPlugin;
+  std::vector<apptest::RunResult> runs;
+  for (const std::string& given : {name, "./" + name, ".\\" + name}) {
+    runs.push_back(apptest::runHost({"info", given}));
+  }
+  ASSERT_TRUE(SetCurrentDirectoryA(previous));
+  for (const apptest::RunResult& run : runs) {
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("main answered null"), std::string::npos) << run.err;
+  }
+  // Beside brakkel-host the same name is still the framework plug-in.
+  EXPECT_EQ(apptest::runHost({"info", name}).status, 0);
+}
+#endif
+
 }  // namespace

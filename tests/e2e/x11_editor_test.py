@@ -25,18 +25,8 @@ import subprocess
 import sys
 import time
 
-from xsession import (TIMEOUT, check, differing, failures, find_window, pixels, read_lines,
-                      screenshot, wait_for, xdotool)
-
-
-def native_display(build, source):
-    """The environment with DISPLAY set to the build tree's private Xvfb."""
-    shown = subprocess.run([os.path.join(source, "scripts", "x-display"), "--prepare",
-                            os.path.join(build, "x11")], check=True, capture_output=True,
-                           text=True).stdout.strip()
-    env = dict(os.environ)
-    env["DISPLAY"] = shown
-    return env
+from xsession import (TIMEOUT, check, differing, failures, find_window, native_display, pixels,
+                      read_lines, screenshot, wait_for, xdotool)
 
 
 class Session:

@@ -1,6 +1,7 @@
-"""What the tests that drive brakkel-host's real window under Wine share: the Xvfb display of
-scripts/wine-run, xdotool, ImageMagick screenshots as RGB bytes, polling with a time limit,
-and failures collected rather than stopping at the first."""
+"""What the tests that drive brakkel-host's real window share: the Xvfb display of
+scripts/wine-run (under Wine) or of scripts/x-display (natively), xdotool, ImageMagick
+screenshots as RGB bytes, polling with a time limit, and failures collected rather than
+stopping at the first."""
 import os
 import subprocess
 import time
@@ -46,6 +47,16 @@ def display_environment(source):
         state = env.get("BRAKKEL_WINE_STATE", os.path.join(source, "build", "wine"))
         with open(os.path.join(state, "xvfb.display")) as f:
             env["DISPLAY"] = ":" + f.readline().strip()
+    return env
+
+
+def native_display(build, source):
+    """The environment with DISPLAY set to the native build tree's private Xvfb."""
+    shown = subprocess.run([os.path.join(source, "scripts", "x-display"), "--prepare",
+                            os.path.join(build, "x11")], check=True, capture_output=True,
+                           text=True).stdout.strip()
+    env = dict(os.environ)
+    env["DISPLAY"] = shown
     return env
 
 

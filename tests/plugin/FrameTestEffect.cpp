@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kWheelIndex = fourCharCode('z', 'q', 'R', 'D');
-constexpr int32_t kWheelValue = fourCharCode('W', 'h', 'e', 'e');
 
 // "WIDTHxHEIGHT "TITLE"" of the window the host opens the editor in.
 std::string describeParent(void* parent) {
@@ -99,7 +97,7 @@ class FrameTestEffect : public ExtendedEffect {
     return true;
   }
   int32_t onCustomRequest(int32_t index, int32_t value, void*, float opt) override {
-    if (index != kWheelIndex || value != kWheelValue) return 0;
+    if (index != kWheelRequestIndex || value != kWheelRequestValue) return 0;
     float moved = level_ + opt / 20.0f;
     moved = moved < 0.0f ? 0.0f : (moved > 1.0f ? 1.0f : moved);
     setParameterAndNotify(0, moved);

@@ -87,11 +87,11 @@ TEST_P(EditorWithout, OpensWithTheRestAndFollowsTheParameters) {
     effect.dispatch(19, 0, 0, nullptr, 0.0f);
     // The wheel over each knob's well: taken by the knob, or by nothing without it.
     headless::setPointerPosition(Point{45, 106});
-    EXPECT_EQ(effect.dispatch(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue,
+    EXPECT_EQ(effect.dispatch(50, kWheelRequestIndex, kWheelRequestValue,
                               nullptr, 1.0f),
               noEntries ? 1 : 0);
     headless::setPointerPosition(Point{45, 176});
-    EXPECT_EQ(effect.dispatch(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue,
+    EXPECT_EQ(effect.dispatch(50, kWheelRequestIndex, kWheelRequestValue,
                               nullptr, 1.0f),
               noDivider ? 0 : 1);
     effect.dispatch(15, 0, 0, nullptr, 0.0f);

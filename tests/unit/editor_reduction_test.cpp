@@ -311,6 +311,57 @@ TEST_F(ReductionEditorTest, HostChangesMoveControlsAndTexts) {
   EXPECT_TRUE(host.queries.empty());
 }
 
+// What the panel shows is what sounds, at the values where a float and a double reading of a
+// value once chose different modes (0.2506..., 0.5012..., 0.7518...) and hold lengths.
+TEST_F(ReductionEditorTest, PanelShowsWhatSoundsAtTheStepsOfModeAndDivider) {
+  open();
+  ReductionEditor& e = editor();
+  constexpr int32_t kFrames = 256;
+  // A rising ramp: every frame a different sample, so a held capture shows as a run.
+  auto render = [&](float modeValue, float dividerValue) {
+    effect->deactivate();
+    hostSets(ReductionEffect::mode, modeValue);
+    hostSets(ReductionEffect::bitDepth, 1.0f);
+    hostSets(ReductionEffect::sampleDivider, dividerValue);
+    hostSets(ReductionEffect::mixLevel, 1.0f);
+    hostSets(ReductionEffect::outputLevel, 1.0f);
+    std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) left[i] = right[i] = float(i + 1) / 1024.0f;
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
+    effect->processReplace(in, out, kFrames);
+    return outLeft;
+  };
+  auto display = [&](int32_t index) {
+    char text[65] = "";
+    request(7, index, 0, text);
+    return std::string(text);
+  };
+  const char* const modeTexts[] = {"I", "II", "III", "IV"};
+  for (float v : {0.250626564f, 0.501253128f, 0.751879692f, 0.0f, 1.0f / 3, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "mode " << v);
+    const std::vector<float> heard = render(v, 0.5f);
+    std::vector<float> lit = buttonValues();
+    const auto litButton = std::find(lit.begin(), lit.end(), 1.0f) - lit.begin();
+    ASSERT_LT(litButton, ReductionEditor::kModeCount);
+    EXPECT_EQ(std::count(lit.begin(), lit.end(), 1.0f), 1);
+    EXPECT_EQ(display(ReductionEffect::mode), modeTexts[litButton]);
+    // The lit button's own value sounds the same.
+    EXPECT_EQ(render(float(litButton) * 0.33333334f, 0.5f), heard);
+  }
+  for (float v : {0.176776692f, 0.707106769f, 0.960143209f, 0.0f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "divider " << v);
+    const std::vector<float> heard = render(0.0f, v);
+    const std::string shown = text(e.dividerEntry);
+    EXPECT_EQ(display(ReductionEffect::sampleDivider), shown);
+    // Mode I holds the first capture for one hold period.
+    const int32_t run = int32_t(
+        std::find_if(heard.begin(), heard.end(), [&](float x) { return x != heard[0]; }) -
+        heard.begin());
+    EXPECT_EQ(std::to_string(run), shown);
+  }
+}
+
 // Typed values: what the parameter becomes, what the entry then shows, and the host told
 // with query 0 (or, for a text that holds no number, nothing changed and the value's text
 // shown again).
@@ -415,7 +466,7 @@ TEST_F(ReductionEditorTest, AWheelNotchOverEachKnobAndFaderTurnsItsOwnParameter)
       host.queries.clear();
       headless::setPointer(screen(centre(controls[c.parameter]->getSize())), c.keys);
       if (route == forwarded) {
-        EXPECT_EQ(request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr,
+        EXPECT_EQ(request(50, kWheelRequestIndex, kWheelRequestValue, nullptr,
                           c.notches),
                   1);
       } else {
@@ -439,7 +490,7 @@ TEST_F(ReductionEditorTest, AWheelNotchOverEachKnobAndFaderTurnsItsOwnParameter)
   open();
   host.queries.clear();
   headless::setPointerPosition(screen(Point{5, 205}));
-  EXPECT_EQ(request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr, 1.0f),
+  EXPECT_EQ(request(50, kWheelRequestIndex, kWheelRequestValue, nullptr, 1.0f),
             0);
   headless::sendWheel(window(), 1.0f);
   EXPECT_TRUE(host.queries.empty());
@@ -552,7 +603,7 @@ TEST_F(ReductionEditorTest, CloseAndOpenMakeEverythingNew) {
     hostSets(1, 0.25f * float(round + 1) / 3);
     hostSets(0, 1.0f);
     EXPECT_EQ(
-        request(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue, nullptr, 1.0f), 0);
+        request(50, kWheelRequestIndex, kWheelRequestValue, nullptr, 1.0f), 0);
     idle();
     open();
     EXPECT_EQ(text(editor().depthEntry), formatBits(0.25f * float(round + 1) / 3).text);

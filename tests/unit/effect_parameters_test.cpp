@@ -187,7 +187,7 @@ TEST_F(EffectParametersTest, IdentityAnswers) {
   effect.setFlagBit8(true);
   EXPECT_EQ(effect.dispatch(35, 0, 0, nullptr, 0.0f), 1);
   // The wheel request reaches the editor, which takes no turn while it is closed.
-  EXPECT_EQ(effect.dispatch(50, ReductionEffect::kWheelIndex, ReductionEffect::kWheelValue,
+  EXPECT_EQ(effect.dispatch(50, kWheelRequestIndex, kWheelRequestValue,
                             nullptr, 1.0f),
             0);
 }
