@@ -31,9 +31,22 @@ else()
   set(BRAKKEL_PRIMARY_TREE ON)
 endif()
 
+# ThreadSanitizer finds races only where threads meet: its tree builds and runs the suites
+# whose code runs on more than one thread (processing beside automation, the editor beside
+# other threads, the player's audio thread, the validator's checks with threads) and leaves
+# the others to the plain and ASan+UBSan trees.
+set(BRAKKEL_THREADED_SUITES effect_test editor_reduction_test
+  editor_frame_editor_test controls_knob_test controls_control_test plugin_boundary_test
+  app_player_test app_validate_test)
+
 # brakkel_add_test(<name> SOURCES <sources...> [LIBRARIES <libs...>] [DEPENDS <targets...>])
 function(brakkel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+  if(BRAKKEL_SANITIZE STREQUAL "thread" AND NOT name IN_LIST BRAKKEL_THREADED_SUITES)
+    # Still a target, so the area's settings on it hold; never built, never run here.
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ${BRAKKEL_GMOCK} ${BRAKKEL_GTEST_MAIN})
   if(ARG_DEPENDS)
