@@ -10,7 +10,7 @@
 //      held delta mode they stop stepping at the first step that truncates to zero (with
 //      the same source, every later step of the period would too). On AVX2 a delta chain
 //      that steps in every frame is guessed by a shorter chain, and every guessed frame is
-//      checked against the exact step (ReductionKernelsImpl.h, predictedChain).
+//      checked against the exact step (ReductionKernelDeltaChain.h, predictedChain).
 //   2. output = reduced + dryGain * input for both channels, several frames per
 //      instruction, stored or added.
 // The signal modes fold the reduction into pass 2 where a chunk stays in range: at hold

@@ -6,6 +6,8 @@
 #include <immintrin.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "effect/ReductionKernels.h"
 
 #if defined(BRAKKEL_HAS_AVX2_KERNEL)

@@ -2,6 +2,8 @@
 #include <emmintrin.h>
 #include <math.h>
 
+#include <type_traits>
+
 #include "effect/ReductionKernels.h"
 
 namespace {

@@ -53,6 +53,8 @@ class Frame : public View {
   // editor: the owner the frame's services below go to; null gives a frame without them.
   Frame(const Rect& size, WindowHandle parentWindow, FrameOwner* editor);
 
+  // /* N */: slot order of the view's virtual operations (gui/View.h). Slots 0 to 28 are
+  // View's; the frame's own run from 29 to 34.
   // Puts back the cursor, removes and releases every view and the background, then
   // destroys the window.
   /* 0 */ ~Frame() override;

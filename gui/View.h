@@ -21,6 +21,7 @@ class View {
   View(const View&) = delete;
   View& operator=(const View&) = delete;
 
+  // /* N */ is the slot: the operation's place in the order of the view's virtual operations.
   /* 0 */ virtual ~View();
   /* 1 */ virtual void draw(Canvas* canvas);
   // The area is for views that can draw a part of themselves; the base draws all of itself.

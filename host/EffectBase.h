@@ -21,6 +21,9 @@
 
 class EditorBase;
 
+// The virtual operations are declared in slot order: the position of each in the table of
+// virtual operations (slot 0, the destructor, first; 46 in all).
+// ExtendedEffect continues the table at slot 46.
 class EffectBase {
  public:
   EffectBase(HostCallback callback, int32_t programCount, int32_t parameterCount);
@@ -69,7 +72,8 @@ class EffectBase {
   virtual void getParameterName(int32_t index, char* text);
   // Request 9: any state before closed.
   virtual float getMeterLevel();
-  // Requests 23 and 24: any state before closed; ptr may be null.
+  // Requests 23 and 24 (onRequestNN: the hook of request code NN, whose meaning is the
+  // host's): any state before closed; ptr may be null.
   virtual int32_t onRequest23(void* ptr, bool flag);
   virtual int32_t onRequest24(void* ptr, int32_t value, bool flag);
   // Requests 10 and 11: while not active, never during a block (hosts send them before
@@ -81,7 +85,8 @@ class EffectBase {
   virtual void deactivate();
   virtual void activate();
 
-  // Descriptor setters for derived effects. A flag setter changes only its own bit.
+  // Descriptor setters for derived effects. A flag setter changes only its own bit;
+  // setFlagBitN sets bit N of the descriptor's flags word (kFlagBitN).
   virtual void setUniqueId(int32_t id);
   virtual void setInputCount(int32_t count);
   virtual void setOutputCount(int32_t count);
@@ -97,6 +102,8 @@ class EffectBase {
   virtual int32_t getBlockSize();
 
   // Host queries. Without a host nothing is sent and the documented default comes back.
+  // queryHostN sends host query code N; queryHost4Value0 and queryHost4Value1 both send
+  // query 4, with value 0 and 1.
   virtual int32_t getHostVersion();  // query 1; 1 when the host answers 0 or is absent
   virtual int32_t queryHost2();
   virtual int32_t hostIdle();                    // query 3

@@ -23,6 +23,13 @@ class ExtendedEffect : public EffectBase {
   // The rows of requests 25 to 68.
   static RequestTable<ExtendedEffect> requestTable();
 
+  // Declared in slot order, continuing EffectBase's table at slot 46 (getEditor) up to 131
+  // (queryHost45). The numbers in the names are codes, not slots:
+  //   onRequestNN   the hook of request code NN;
+  //   queryHostNN   sends host query code NN and converts the answer;
+  //   setFlagBitN   sets bit N of the descriptor's flags word (kFlagBitN);
+  //   reservedHook88, reservedHook89   named by their slots, 88 and 89: no request
+  //   reaches them and nothing calls them, like reservedFloatHook (slot 55).
   virtual EditorBase* getEditor();
   virtual int32_t queryHost6(int32_t value);
   virtual int32_t queryHost7(int32_t value);

@@ -35,6 +35,7 @@ constexpr int32_t kDescriptorMagic =
 constexpr int32_t kDescriptorMagic = kDefaultDescriptorMagic;
 #endif
 constexpr int32_t kDefaultUniqueId = fourCharCode('N', 'o', 'E', 'f');  // 0x4E6F4566
+// What request code 22 answers, whatever the effect.
 constexpr int32_t kRequest22Answer = fourCharCode('N', 'v', 'E', 'f');  // 0x4E764566
 
 struct PluginDescriptor;
@@ -91,7 +92,8 @@ struct PluginDescriptor {
   char reservedTail[60];
 };
 
-// Bits of PluginDescriptor::flags.
+// Bits of PluginDescriptor::flags. kFlagBitN is bit N (value 1 << N): a bit whose meaning
+// belongs to the host, so it keeps its position as its name.
 enum DescriptorFlag : int32_t {
   kFlagHasEditor = 1 << 0,
   kFlagBit1 = 1 << 1,
@@ -134,8 +136,9 @@ struct KeyRecord {
   uint8_t modifiers;  // the request's opt, truncated toward zero, low 8 bits
 };
 
-// Request codes with a fixed meaning in the framework. The rest are numbered hooks whose
-// meaning belongs to the host (onRequestNN in ExtendedEffect).
+// Request codes with a fixed meaning in the framework: each value is the code a host passes
+// as dispatch's `request`. The rest are numbered hooks whose meaning belongs to the host
+// (onRequestNN in EffectBase and ExtendedEffect, NN being the request's code).
 namespace HostRequest {
 enum : int32_t {
   open = 0,
@@ -174,7 +177,8 @@ enum : int32_t {
 constexpr int32_t kWheelRequestIndex = fourCharCode('z', 'q', 'R', 'D');
 constexpr int32_t kWheelRequestValue = fourCharCode('W', 'h', 'e', 'e');
 
-// Query codes the plug-in sends through HostCallback with a fixed meaning.
+// Host query codes with a fixed meaning: each value is the `code` the plug-in passes to
+// HostCallback. The others are sent by queryHostNN, NN being the host query code.
 namespace HostQuery {
 enum : int32_t {
   parameterChanged = 0,

@@ -24,7 +24,8 @@ enum RequestArgument : uint8_t {
 
 template <class Effect>
 struct RequestEntry {
-  int32_t code;
+  int32_t code;  // the request's code, dispatch's `request`
+  // The operation's name; a numbered hook's name carries the request's code.
   const char* name;
   uint8_t arguments;
   // ptr is a buffer the operation writes (a text, or the rectangle pointer of request 13).

@@ -39,6 +39,8 @@ class Control : public View {
   Control(const Rect& size, ValueListener* listener, int32_t tag, Bitmap* background);
   ~Control() override;
 
+  // /* N */: slot order of the view's virtual operations (gui/View.h). Slots 0 to 28 are
+  // View's; Control's own run from 29 to 45, and concrete controls continue at 46.
   // Concrete controls draw; the base draws nothing.
   /* 1 */ void draw(Canvas* canvas) override;
   // True when the value differs from the value last drawn (NaN always differs) or the

@@ -14,6 +14,7 @@ class PopupImage : public Control {
   PopupImage(const Rect& size, ValueListener* listener, int32_t tag, Bitmap* background,
              const Rect& displayRect, const Point& backgroundOffset);
 
+  // /* N */: the slot of the overridden view operation (gui/View.h).
   // While open: the bitmap into displayRect from backgroundOffset (through its transparent
   // colour when the control is transparent). Closed: nothing.
   /* 1 */ void draw(Canvas* canvas) override;

@@ -9,6 +9,7 @@ class ToggleButton : public Control {
  public:
   ToggleButton(const Rect& size, ValueListener* listener, int32_t tag, Bitmap* background);
 
+  // /* N */: the slot of the overridden view operation (gui/View.h).
   /* 1 */ void draw(Canvas* canvas) override;
   // Left button only: a value that truncates to 0 becomes 1, any other 0; then the idle pump
   // and the listener, told on every accepted click. No reset, no drag, no wheel.

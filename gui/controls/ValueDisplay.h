@@ -33,6 +33,8 @@ class ValueDisplay : public Control {
   // No listener, tag 0. With styleNoDraw the display starts as drawn.
   ValueDisplay(const Rect& size, Bitmap* background, int32_t style);
 
+  // /* N */: slot order of the view's virtual operations (gui/View.h, gui/controls/Control.h);
+  // the display's own run from 46 to 57.
   // The value's text, then drawText.
   /* 1 */ void draw(Canvas* canvas) override;
 
@@ -89,6 +91,7 @@ class TextEntry : public ValueDisplay, public EditBoxColoring {
   // An entry deleted while its box is open closes the box without telling anyone.
   ~TextEntry() override;
 
+  // /* N */: slot order as in ValueDisplay; the entry's own continue at 58.
   // The text (through a text formatter), then drawText. The value plays no part.
   /* 1 */ void draw(Canvas* canvas) override;
   // Left button: opens the box, unless it is open already or, with styleDoubleClickEdit,
