@@ -7,8 +7,10 @@ user would, with xdotool on the Xvfb display:
 - the window on the X server (ImageMagick's `import`) shows exactly the pixels that
   `editor --snapshot` reads back from the window inside the process;
 - idle requests keep arriving from the timer while nobody touches anything;
-- wheel turns over the window reach the plug-in as the custom request 'zqRD' 'Whee' with the
-  notches in opt, and the parameter changes they make show on stderr;
+- wheel turns over the editor reach the view under the pointer through the editor's own
+  window, once: the frame keeps them from the host's window, so this host, which forwards
+  turns that reach its window as the custom request 'zqRD' 'Whee', sends none of them on
+  (no turn counted twice); the parameter changes they make show on stderr;
 - a press held on the plug-in's gesture box shows the gesture beginning (query 43), the idle
   queries of its loop (query 3) and the gesture ending (query 44) on stderr;
 - Alt+F4 closes the editor (request 15) and then the instance (request 1), and the settings
@@ -25,7 +27,6 @@ from xsession import (TIMEOUT, check, display_environment, failures, find_window
                       read_lines, screenshot, wait_for, wine_run, xdotool)
 
 TITLE = "Frame Test"
-WHEEL = "50 7a715244 57686565"  # request 50, 'zqRD', 'Whee'
 
 
 def as_float(value):
@@ -109,18 +110,13 @@ def drive(env, log, err_path, snapshot):
     check(seen[:2] == (198, 214), f"the X server's picture is {seen[0]} x {seen[1]}")
     check(seen == read_back, "the X server shows other pixels than the snapshot read back")
 
-    # Windows sends the wheel to the window with the keyboard focus, which a window that
-    # opens while another test's window closes does not always get by itself.
+    # One notch up and two down over the plug-in's gesture box, which turns "Level".
     xdotool(env, "windowfocus", "--sync", window)
-    xdotool(env, "mousemove", "--window", window, "100", "100")
+    xdotool(env, "mousemove", "--window", window, "170", "40")
     xdotool(env, "click", "4")
-    wait_for("a wheel turn up", lambda: f"{WHEEL} 1" in read_lines(log))
-    xdotool(env, "click", "5")
-    xdotool(env, "click", "5")
-    wait_for("two wheel turns down",
-             lambda: read_lines(log).count(f"{WHEEL} -1") == 2)
-    turns = [line for line in read_lines(log) if line.startswith("50 ")]
-    check(turns == [f"{WHEEL} 1", f"{WHEEL} -1", f"{WHEEL} -1"], f"wheel requests: {turns}")
+    wait_for("a wheel turn up", lambda: "query 0: Level 0.55" in read_lines(err_path))
+    xdotool(env, "click", "--repeat", "2", "--delay", "30", "5")
+    wait_for("two wheel turns down", lambda: "query 0: Level 0.45" in read_lines(err_path))
 
     # Held on the gesture box (tests/plugin/FrameTestEffect.cpp) until two idle queries came.
     xdotool(env, "mousemove", "--window", window, "170", "40")
@@ -132,6 +128,8 @@ def drive(env, log, err_path, snapshot):
     wait_for("the gesture's end", lambda: "query 44: Level" in read_lines(err_path))
     gesture = [line for line in read_lines(err_path) if line.startswith("query 4")]
     check(gesture == ["query 43: Level", "query 44: Level"], f"gesture queries: {gesture}")
+    turns = [line for line in read_lines(log) if line.startswith("50 ")]
+    check(turns == [], f"wheel turns the host forwarded as well: {turns}")
 
     xdotool(env, "key", "--window", window, "alt+F4")
 

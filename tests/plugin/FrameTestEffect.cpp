@@ -2,8 +2,9 @@
 // views editor, so that tests can open a frame in a real window through the plug-in boundary.
 //
 // For tests that drive a host from outside: one parameter, "Level", which a wheel turn
-// (the custom request 'zqRD' 'Whee') moves by a twentieth per notch and reports to the host
-// as a user's change; a fourth box that holds a press the way a control holds a drag
+// moves by a twentieth per notch and reports to the host as a user's change, whether the
+// host forwards the turn (the custom request 'zqRD' 'Whee') or it reaches the editor's
+// window over the fourth box; that box also holds a press the way a control holds a drag
 // (gesture begins, the idle pump runs until the button is up, gesture ends); and, when
 // BRAKKEL_TEST_REQUEST_LOG names a file, one line there for each editor request and the
 // closing request, as they arrive.
@@ -44,17 +45,32 @@ std::string describeParent(void* parent) {
   return text;
 }
 
-// Tells the host of a gesture on "Level" for as long as the left button stays down.
+// "Level" moved by a twentieth per wheel notch, within 0..1, as a user's change.
+void turnLevel(EffectBase* effect, float notches) {
+  float moved = effect->getParameter(0) + notches / 20.0f;
+  moved = moved < 0.0f ? 0.0f : (moved > 1.0f ? 1.0f : moved);
+  effect->setParameterAndNotify(0, moved);
+}
+
+// Tells the host of a gesture on "Level" for as long as the left button stays down, and
+// turns it with the wheel.
 class GestureBox : public ColourBox {
  public:
   static constexpr Rect kBounds{150, 20, 190, 60};
   static constexpr Color kColour{200, 200, 30, 0};
-  GestureBox() : ColourBox(kBounds, kColour) {}
+  explicit GestureBox(EffectBase* effect) : ColourBox(kBounds, kColour), effect_(effect) {}
   void onMouseDown(Canvas* canvas, Point&) override {
     ownerFrame->beginGesture(0);
     while (canvas->mouseState() & kMouseLeft) ownerFrame->pumpIdle();
     ownerFrame->endGesture(0);
   }
+  bool onMouseWheel(Canvas*, const Point&, float distance) override {
+    turnLevel(effect_, distance);
+    return true;
+  }
+
+ private:
+  EffectBase* effect_;
 };
 
 class GestureEditor : public PlainViewsEditor {
@@ -62,7 +78,7 @@ class GestureEditor : public PlainViewsEditor {
   using PlainViewsEditor::PlainViewsEditor;
   int32_t open(void* parent) override {
     const int32_t opened = PlainViewsEditor::open(parent);
-    frame->addView(new GestureBox());
+    frame->addView(new GestureBox(effect));
     return opened;
   }
 };
@@ -98,9 +114,7 @@ class FrameTestEffect : public ExtendedEffect {
   }
   int32_t onCustomRequest(int32_t index, int32_t value, void*, float opt) override {
     if (index != kWheelRequestIndex || value != kWheelRequestValue) return 0;
-    float moved = level_ + opt / 20.0f;
-    moved = moved < 0.0f ? 0.0f : (moved > 1.0f ? 1.0f : moved);
-    setParameterAndNotify(0, moved);
+    turnLevel(this, opt);
     return 1;
   }
   void processAdd(float**, float**, int32_t) override {}
