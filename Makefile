@@ -52,8 +52,8 @@ fuzz-build: bootstrap
 	@cmake --build build/fuzz -j $(JOBS)
 
 # One CTest run over every tree, so it ends with one summary.
-test: native win32 asan tsan fuzz-build
-	@printf 'subdirs("native")\nsubdirs("win32")\nsubdirs("asan")\nsubdirs("tsan")\nsubdirs("fuzz")\n' \
+test: native win32 magic asan tsan fuzz-build
+	@printf 'subdirs("native")\nsubdirs("win32")\nsubdirs("magic")\nsubdirs("asan")\nsubdirs("tsan")\nsubdirs("fuzz")\n' \
 	  > build/CTestTestfile.cmake
 	@cd build && ctest -j $(JOBS) --timeout 900 --output-on-failure; \
 	  status=$$?; ../scripts/wine-run --stop; exit $$status

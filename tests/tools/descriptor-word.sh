@@ -26,8 +26,8 @@ cp "$win32/Brakkel.dll" "$scratch/usual/"
 cp "$source_dir/resources/demo-clip.wav" "$scratch/clip.wav"
 cp "$tree/Brakkel.dll" "$scratch/"
 cd "$scratch"
-# Full paths: Windows looks for a bare or ./ library name in the program's own folder first,
-# where the host's tree has a Brakkel.dll of its own.
+# Full paths, so that each host loads exactly the library meant: both trees hold a
+# Brakkel.dll beside their brakkel-host.exe.
 ours_dll=$scratch/Brakkel.dll usual_dll=$scratch/usual/Brakkel.dll
 
 out=$(run "$tree/brakkel-host.exe" info "$ours_dll" | tr -d '\r')
